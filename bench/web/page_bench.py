@@ -4,6 +4,7 @@
     bench/web/page_bench.py BUILD_DIR smooth          the whole tour live at 60 Hz: frame gaps, start gesture to first frame
     bench/web/page_bench.py BUILD_DIR menu            the tour uncapped: each frame's cost, beside panel_bench's menu frame
     bench/web/page_bench.py BUILD_DIR load [--runs N] navigation to ready, step by step, beside show_bench's launch
+    bench/web/page_bench.py BUILD_DIR start [--runs N] the show's first seconds after a click while loading, and at ready
     bench/web/page_bench.py BUILD_DIR all
 
 BUILD_DIR is a Release build with the web page (-DINVITATION_WEB=ON or -DINVITATION_WEB_TESTS=ON).
@@ -40,6 +41,8 @@ LOAD_TARGET_RATIO = 2.5
 # Chromium is at rest once two windows in a row use less than this share of one core.
 SETTLE_WINDOW_S, SETTLE_QUIET_S, SETTLE_TIMEOUT_S = 0.25, 0.1, 20
 GESTURE_TARGET_FRAMES = 2
+# The show's first seconds, watched for late frames in the start measurement.
+START_WATCH_MS = 2000.0
 PHASES = {1: "intro", 2: "menu", 3: "outro", 4: "done"}
 UNCAPPED_FLAGS = ["--disable-frame-rate-limit", "--disable-gpu-vsync"]
 
@@ -320,6 +323,56 @@ def gesture(run):
           % (first - clicked, count, "" if count == 1 else "s", GESTURE_TARGET_FRAMES))
 
 
+def start_once(server, early):
+    """One fresh Chromium, the page opened and Start clicked while it loads (early) or the
+    moment it says it is ready; the show's first seconds' frame gaps, and ready to first frame."""
+    with Browser(WIDTH, HEIGHT) as browser:
+        browser.add_script_on_load(PAGE_SCRIPT % json.dumps({"keys": [], "sync": False, "ticker": False,
+                                                             "texImage": False}))
+        settle(browser)
+        # Not navigate(): the page's load event can come after it is ready.
+        browser.call("Page.navigate", url=server.url("index.html"))
+        browser.wait_until("document.body && document.body.dataset.state === %s && typeof startButton === 'object'"
+                           % ("'loading'" if early else "'ready'"), timeout=120, interval=0.01)
+        click_start(browser)
+        browser.wait_until("bench.frames.length > 0 && bench.frames[bench.frames.length - 1][1] > %f"
+                           % START_WATCH_MS, timeout=30)
+        run = browser.evaluate("({ frames: bench.frames, timings: invitation.timings })")
+    frames = [f for f in run["frames"] if f[1] <= START_WATCH_MS]
+    # By the animation frames' stamps, but the first frame's own stamp can be older than the
+    # click (a frame held back while the loading held the page's thread): from its callback's
+    # start to the next frame's stamp instead, more than a refresh when one was missed.
+    gaps = [(frames[1][0] - frames[0][8], frames[1][1])]
+    gaps += [(b[0] - a[0], b[1]) for a, b in zip(frames[1:], frames[2:])]
+    timings = run["timings"]
+    return {"late": [at for gap, at in gaps if gap > LATE_GAP_MS], "largest": max(gap for gap, at in gaps),
+            "firstCost": frames[0][2],
+            "clicked": timings["startClicked"] - timings["ready"], "first": timings["firstFrame"] - timings["ready"]}
+
+
+def start(build, web, runs):
+    """The show's first seconds, round by round a click while the page loads (a visitor who
+    clicks Start as soon as it shows) and one the moment it is ready (as smooth clicks)."""
+    with StaticServer(page_folder(build, web)) as server:
+        rounds = {True: [], False: []}
+        for index in range(runs):
+            for early in (True, False):
+                rounds[early].append(start_once(server, early))
+    print("The show's first %.0f ms after the click, %d fresh Chromiums each (times from the page's ready):"
+          % (START_WATCH_MS, runs))
+    for early, name in ((True, "clicked while loading:"), (False, "clicked at ready:")):
+        mine = rounds[early]
+        late = sorted(at for r in mine for at in r["late"])
+        print("  %-22s late frames (over %.0f ms) in %d of %d rounds, at %s ms of show;"
+              " largest gap median %.1f ms, worst %.1f ms; click %+.0f ms, first frame %+.0f ms (medians);"
+              " the first frame's callback %.1f ms (median), %.1f ms at most"
+              % (name, LATE_GAP_MS, sum(1 for r in mine if r["late"]), len(mine),
+                 ", ".join("%.0f" % at for at in late) or "none", statistics.median(r["largest"] for r in mine),
+                 max(r["largest"] for r in mine), statistics.median(r["clicked"] for r in mine),
+                 statistics.median(r["first"] for r in mine), statistics.median(r["firstCost"] for r in mine),
+                 max(r["firstCost"] for r in mine)))
+
+
 def native_menu_frame(build):
     """panel_bench's menu frames (offscreen, Mesa): the busiest menu frame and its calls alone."""
     program = os.path.join(build, "panel_bench")
@@ -546,8 +599,8 @@ def load(build, web, runs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", help="the build folder (with web/, panel_bench, show_bench)")
-    parser.add_argument("what", choices=("smooth", "menu", "load", "all"))
-    parser.add_argument("--runs", type=int, default=5, help="rounds of the load measurement (default 5)")
+    parser.add_argument("what", choices=("smooth", "menu", "load", "start", "all"))
+    parser.add_argument("--runs", type=int, default=5, help="rounds of the load and start measurements (default 5)")
     parser.add_argument("--web", help="serve this page folder instead of BUILD_DIR/web (another version of it)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -558,6 +611,8 @@ def main():
         load(build, web, args.runs)
     if args.what in ("smooth", "all"):
         smooth(build, web)
+    if args.what in ("start", "all"):
+        start(build, web, args.runs)
     if args.what in ("menu", "all"):
         menu(build, web)
     print("load average: %.2f %.2f %.2f; %.0f s" % (*os.getloadavg(), time.monotonic() - started))
