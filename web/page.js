@@ -20,6 +20,11 @@ const CHECK_MODE = new URLSearchParams(location.search).has("check");
 // The music is rendered at this rate; the sound card resamples if it must.
 const AUDIO_RATE = 44100;
 const AUDIO_START_TIMEOUT_MS = 3000;
+// A click made before the page was ready starts the show this long after it is ready: for
+// about 0.1 s after a load the browser is still at its own work (optimizing the program's hot
+// code, a collection), and a show begun then misses a refresh in its first frames one time in
+// two. That visitor is waiting anyway; a click on a ready page starts the show at once.
+const EARLY_START_HOLD_MS = 200;
 // What web_frame answers, in this order (web/live_main.cpp StatusField); phases as ShowPhase.
 const STATUS = { OVER: 0, PHASE: 1, ORDER: 2, ROW: 3, ENTRY: 4, PAGE: 5, POSITION: 6, MUSIC_MS: 7 };
 const STATUS_FIELDS = 8;
@@ -397,10 +402,13 @@ function beginWithSound(what) {
   resumed.catch(error => showError(error instanceof PageError ? error.message : `The invitation cannot ${what}: ${error}`));
 }
 
-async function start() {
+async function start(event) {
   if (document.body.dataset.state === "error" || startButton.disabled) return;
   startButton.disabled = true;
   mark("startGesture");
+  // The click's own time: one made while the loading held the page's thread is handled after it.
+  invitation.timings.startClicked = event.timeStamp;
+  const early = !invitation.program || event.timeStamp < invitation.timings.ready;
   try {
     if (!invitation.program) {
       setState("starting");
@@ -410,6 +418,11 @@ async function start() {
   } catch (error) {
     showError(error instanceof PageError ? error.message : `The invitation cannot start: ${error}`);
     return;
+  }
+  const wait = early ? invitation.timings.ready + EARLY_START_HOLD_MS - performance.now() : 0;
+  if (wait > 0) {
+    await new Promise(resolve => setTimeout(resolve, wait));
+    if (document.body.dataset.state === "error") return;
   }
   beginWithSound("start");
 }

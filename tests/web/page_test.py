@@ -177,6 +177,11 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(self.browser.wait_until(
                         "['running', 'error'].includes(document.body.dataset.state) && document.body.dataset.state",
                         timeout=60), final)
+                    if final == "running":
+                        # Begun a moment after ready, past the browser's own work after the load.
+                        held = self.browser.wait_until(
+                            "invitation.timings.firstFrame && invitation.timings.firstFrame - invitation.timings.ready")
+                        self.assertGreaterEqual(held, self.browser.evaluate("EARLY_START_HOLD_MS"))
                     if words:
                         # Said once, though both the loading and the start ran into it.
                         self.assertEqual(self.browser.evaluate("errorBox.textContent").count(words), 1)
