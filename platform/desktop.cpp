@@ -72,6 +72,11 @@ void PrepareMessageBoxChild() {
 }
 
 // SDL fell back to a driver nobody sees (the display could not be opened at start).
+const char* EnvironmentOr(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value ? value : fallback;
+}
+
 bool VideoDriverUnseen() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
@@ -105,7 +110,12 @@ WindowHandle CreateDisplayWindow(int32_t width, int32_t height, int32_t fullscre
     if (!StartSdlVideo()) return nullptr;
     std::atexit(RestoreDisplay);
     // With no display SDL falls back to drivers nobody can see: no window there.
-    if (VideoDriverUnseen()) return nullptr;
+    if (VideoDriverUnseen()) {
+        std::fprintf(stderr, "SDL: no display could be opened (video driver %s; DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
+                     SDL_GetCurrentVideoDriver(), EnvironmentOr("DISPLAY", "unset"),
+                     EnvironmentOr("WAYLAND_DISPLAY", "unset"));
+        return nullptr;
+    }
     AskForGlFormat();
 
     int x = 0, y = 0;
@@ -140,7 +150,10 @@ WindowHandle CreateDisplayWindow(int32_t width, int32_t height, int32_t fullscre
             ModeMissing = true;
             return nullptr;
         }
-        if (SDL_SetWindowDisplayMode(TheWindow.window, &mode) != 0) return nullptr;
+        if (SDL_SetWindowDisplayMode(TheWindow.window, &mode) != 0) {
+            std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+            return nullptr;
+        }
         // Any other failure leaves the display as it is and creation goes on.
         if (SDL_SetWindowFullscreen(TheWindow.window, SDL_WINDOW_FULLSCREEN) == 0) DisplayModeChanged = true;
     }

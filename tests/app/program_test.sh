@@ -20,6 +20,7 @@ no-display)
     status=$?
     [ $status -eq 1 ] || fail "exit status $status, expected 1"
     grep -qx "Error: cannot init opengl-window" "$log" || fail "no error line"
+    grep -q "^SDL: no display could be opened .*DISPLAY=unset" "$log" || fail "no line saying why"
     [ $(( $(date +%s) - start )) -le 5 ] || fail "took too long"
     ;;
 no-640x480-mode|display-after-start)
