@@ -71,12 +71,12 @@ void PrepareMessageBoxChild() {
     signal(SIGINT, SIG_DFL);
 }
 
-// SDL fell back to a driver nobody sees (the display could not be opened at start).
 const char* EnvironmentOr(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
     return value ? value : fallback;
 }
 
+// SDL fell back to a driver nobody sees (the display could not be opened at start).
 bool VideoDriverUnseen() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
