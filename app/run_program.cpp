@@ -5,7 +5,7 @@
 #include "music/music.h"
 #include "panel/draw.h"
 #include "panel/panel.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "platform/data_folder.h"
 #include "show/show.h"
 

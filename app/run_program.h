@@ -2,7 +2,7 @@
 #pragma once
 
 #include "panel/panel.h"
-#include "panel/screen.h"
+#include "scene/screen.h"
 #include "platform/platform.h"
 #include "show/show.h"
 

@@ -2,7 +2,7 @@
 #include "image/texture.h"
 
 #include "image/bmp.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "platform/files.h"
 #include "platform/data_folder.h"
 #include "platform/gl_api.h"

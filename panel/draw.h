@@ -2,7 +2,7 @@
 #pragma once
 
 #include "panel/draw_call.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 
 #include <cstdint>
 

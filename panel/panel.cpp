@@ -2,7 +2,7 @@
 #include "panel/panel.h"
 
 #include "image/texture.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 
 #include <limits>
 #include <new>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "image/texture.h"
-#include "panel/placement.h"
+#include "scene/placement.h"
 
 #include <array>
 #include <cstdint>
@@ -46,7 +46,7 @@ bool IsBuiltPanel(const Panel& panel);
 void FreePanelGrid(Panel* panel);
 
 // The panel half of the scene build: a panel for each picture of SCENE_PICTURES
-// (panel/scene_table.h), where its row places it, into `table` (PANEL_SLOTS panels).
+// (scene/scene_table.h), where its row places it, into `table` (PANEL_SLOTS panels).
 void BuildScenePanels(Panel* table);
 
 // Everything the drawing calls draw with: the textures and panels under their

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "panel/draw_call.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "image/texture.h"
 #include "music/music.h"
 #include "panel/draw.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "platform/web.h"
 #include "web/page_input.h"
 #include "web/warm_up.h"

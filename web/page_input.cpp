@@ -1,7 +1,7 @@
 // Where the menu's labels are and which keys reach them.
 #include "web/page_input.h"
 
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "platform/key_codes.h"
 #include "show/menu.h"
 

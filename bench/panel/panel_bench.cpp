@@ -5,7 +5,7 @@
 #include "image/texture.h"
 #include "panel/draw.h"
 #include "panel/panel.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "platform/platform.h"
 
 #include <GL/gl.h>

@@ -12,7 +12,7 @@
 #include "music/offline.h"
 #include "panel/draw.h"
 #include "panel/panel.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "show/show.h"

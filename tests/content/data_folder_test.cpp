@@ -4,7 +4,7 @@
 
 #include "image/bmp.h"
 #include "panel/panel.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "show/outro.h"
 #include "tools/check/check.h"
 #include "tools/generate/generate.h"

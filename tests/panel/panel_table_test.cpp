@@ -2,7 +2,7 @@
 #include "image/texture.h"
 #include "panel/draw.h"
 #include "panel/panel.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 
 #include <gtest/gtest.h>
 

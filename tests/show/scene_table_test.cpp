@@ -1,6 +1,6 @@
 // The scene table against what the show draws: every panel drawn has a row, every row is drawn.
 #include "panel/draw.h"
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "show/intro.h"
 #include "show/menu.h"
 #include "show/outro.h"

@@ -5,7 +5,7 @@
 #include "music/music.h"
 #include "music/offline.h"
 #include "platform/headless.h"
-#include "panel/placement.h"
+#include "scene/placement.h"
 #include "platform/platform.h"
 #include "show/intro.h"
 #include "show/menu.h"

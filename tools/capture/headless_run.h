@@ -5,7 +5,7 @@
 #pragma once
 
 #include "music/music.h"
-#include "panel/screen.h"
+#include "scene/screen.h"
 #include "show/show.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "tools/check/check.h"
 
 #include "music/module_file.h"
-#include "panel/placement.h"
+#include "scene/placement.h"
 #include "platform/files.h"
 
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // layout and small painting helpers.
 #pragma once
 
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "show/menu.h"
 #include "tools/generate/pictures.h"
 

@@ -5,7 +5,7 @@
 // of the design screen and never see N, except where they count texels of a mask.
 #pragma once
 
-#include "panel/placement.h"
+#include "scene/placement.h"
 
 #include <cstdint>
 #include <functional>

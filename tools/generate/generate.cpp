@@ -1,7 +1,7 @@
 // Building the data folder from the sources in assets/.
 #include "tools/generate/generate.h"
 
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "show/menu.h"
 #include "tools/generate/module.h"
 

@@ -1,7 +1,7 @@
 // The pictures of the show: which family draws each role, and the checks of the sources.
 #include "tools/generate/pictures.h"
 
-#include "panel/scene_table.h"
+#include "scene/scene_table.h"
 #include "show/menu.h"
 #include "tools/generate/artwork.h"
 

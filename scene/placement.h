@@ -2,12 +2,12 @@
 // Pure arithmetic: the generator and the data checker use it without GL.
 #pragma once
 
-#include "panel/screen.h"
+#include "scene/screen.h"
 
 #include <cstdint>
 
 // Where a panel lies on screen (x, y from -1 to 1) and which window of its
-// picture it shows: a 2 x 2 grid at z = -1. Each picture's is in panel/scene_table.h.
+// picture it shows: a 2 x 2 grid at z = -1. Each picture's is in scene/scene_table.h.
 struct PanelPlacement {
     float xStart, yStart, xEnd, yEnd;
     float uStart, vStart, uEnd, vEnd;

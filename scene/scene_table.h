@@ -3,7 +3,7 @@
 // derive their numbers from it. No GL, no SDL: the tools read it too.
 #pragma once
 
-#include "panel/placement.h"
+#include "scene/placement.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // How a placement maps onto the screen and its picture.
-#include "panel/placement.h"
+#include "scene/placement.h"
 
 #include <cmath>
 #include <limits>
