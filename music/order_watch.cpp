@@ -61,18 +61,23 @@ int32_t WatchOrders(OrderWatch& watch, const PlayReading& reading, const RowFlow
     return starts;
 }
 
-void AddEffectToRowFlow(RowFlow& flow, EffectCell cell) {
-    switch (cell.letter) {
-    case 'B':
+void AddCommandToRowFlow(RowFlow& flow, CommandCell cell, bool jumpClearsBreak) {
+    const int32_t high = cell.parameter >> 4, low = cell.parameter & 0x0F;
+    switch (cell.command) {
+    case COMMAND_POSITION_JUMP:
         flow.jumpOrder = cell.parameter;
-        flow.breakRow = -1;
+        if (jumpClearsBreak) flow.breakRow = -1;
         break;
-    case 'D':
+    case COMMAND_PATTERN_BREAK:
         flow.breakRow = cell.parameter;
         break;
-    case 'E':
-        if ((cell.parameter >> 4) == 0x6 && (cell.parameter & 0x0F) != 0) flow.loops = true;
-        if ((cell.parameter >> 4) == 0xE) flow.delay = cell.parameter & 0x0F;
+    case COMMAND_MOD_EXTENDED:
+        if (high == 0x6 && low != 0) flow.loops = true;
+        if (high == 0xE) flow.delay = low;
+        break;
+    case COMMAND_S3M_EXTENDED:
+        if (high == 0xB && low != 0) flow.loops = true;
+        if (high == 0xE) flow.delay = low;
         break;
     default:
         break;

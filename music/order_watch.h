@@ -11,10 +11,10 @@
 
 // What a row of a pattern does to the flow of the song, from its effects.
 struct RowFlow {
-    int32_t jumpOrder = -1;   // Bxx: the order jumped to; -1 for none
-    int32_t breakRow = -1;    // Dxx: the row the next order starts at; -1 for none
-    bool loops = false;       // E6x with x > 0
-    int32_t delay = 0;        // EEx: the row plays 1 + x times
+    int32_t jumpOrder = -1;   // position jump: the order jumped to; -1 for none
+    int32_t breakRow = -1;    // pattern break: the row the next order starts at; -1 for none
+    bool loops = false;       // a pattern loop going back (E6x, SBx with x > 0)
+    int32_t delay = 0;        // pattern delay (EEx, SEx): the row plays 1 + x times
 };
 
 // The module's position as read after rendering up to a frame.
@@ -40,12 +40,24 @@ struct OrderWatch {
 int32_t WatchOrders(OrderWatch& watch, const PlayReading& reading, const RowFlow& flow, int64_t frame,
                     int32_t rate);
 
-// Builds a row's flow from its cells' effect letters and parameters as the
-// module holds them once loaded ('B' with 1 is B01; the row of a Dxx is a
-// plain number, its decimal digits already read). Cells are taken in channel
-// order: a later Bxx clears the break row of an earlier Dxx, as ProTracker does.
-struct EffectCell {
-    char letter;
+// The player's own numbers for the commands that move the song, the same
+// whatever format the module was saved in (libopenmpt's pattern reading gives
+// them; a pattern break's row is a plain number there, whatever digits the
+// format stores).
+enum PlayerCommand : uint8_t {
+    COMMAND_POSITION_JUMP = 12,
+    COMMAND_PATTERN_BREAK = 14,
+    COMMAND_SPEED = 16,
+    COMMAND_MOD_EXTENDED = 19,   // MOD and XM Exy: E6x loop, EEx delay
+    COMMAND_S3M_EXTENDED = 20,   // S3M and IT Sxy: SBx loop, SEx delay
+};
+
+struct CommandCell {
+    uint8_t command;
     uint8_t parameter;
 };
-void AddEffectToRowFlow(RowFlow& flow, EffectCell cell);
+
+// Adds a cell's command to its row's flow; cells are taken in channel order.
+// `jumpClearsBreak`: in a MOD, a later position jump clears the row of an
+// earlier pattern break, as ProTracker does; the other formats keep both.
+void AddCommandToRowFlow(RowFlow& flow, CommandCell cell, bool jumpClearsBreak);

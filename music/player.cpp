@@ -22,19 +22,19 @@ namespace {
 
 std::vector<std::vector<RowFlow>> ReadRowFlows(openmpt_module* module) {
     std::vector<std::vector<RowFlow>> flows(std::max(0, openmpt_module_get_num_patterns(module)));
+    const char* type = openmpt_module_get_metadata(module, "type");
+    const bool jumpClearsBreak = type && std::string(type) == "mod";
+    openmpt_free_string(type);
     int32_t channels = openmpt_module_get_num_channels(module);
     for (int32_t pattern = 0; pattern < static_cast<int32_t>(flows.size()); ++pattern) {
         flows[pattern].resize(std::max(0, openmpt_module_get_pattern_num_rows(module, pattern)));
         for (int32_t row = 0; row < static_cast<int32_t>(flows[pattern].size()); ++row) {
             for (int32_t channel = 0; channel < channels; ++channel) {
-                const char* letter = openmpt_module_format_pattern_row_channel_command(
-                    module, pattern, row, channel, OPENMPT_MODULE_COMMAND_EFFECT);
+                uint8_t command = openmpt_module_get_pattern_row_channel_command(module, pattern, row, channel,
+                                                                                 OPENMPT_MODULE_COMMAND_EFFECT);
                 uint8_t parameter = openmpt_module_get_pattern_row_channel_command(module, pattern, row, channel,
                                                                                    OPENMPT_MODULE_COMMAND_PARAMETER);
-                if (letter) {
-                    AddEffectToRowFlow(flows[pattern][row], {letter[0], parameter});
-                    openmpt_free_string(letter);
-                }
+                AddCommandToRowFlow(flows[pattern][row], {command, parameter}, jumpClearsBreak);
             }
         }
     }

@@ -146,26 +146,33 @@ TEST(OrderWatch, CountsOrderStartsOfLaidOutSongs) {
     }
 }
 
-TEST(OrderWatch, RowFlowFromEffects) {
+TEST(OrderWatch, RowFlowFromThePlayersCommands) {
+    constexpr uint8_t JUMP = COMMAND_POSITION_JUMP, BREAK = COMMAND_PATTERN_BREAK, MODX = COMMAND_MOD_EXTENDED,
+                      S3MX = COMMAND_S3M_EXTENDED;
     struct FlowCase {
         const char* name;
-        std::vector<EffectCell> cells;
+        std::vector<CommandCell> cells;
+        bool mod;
         RowFlow expected;
     };
     const FlowCase cases[] = {
-        {"no effects", {{'.', 0}, {'C', 0x20}}, {}},
-        {"Bxx", {{'B', 0x05}}, {5, -1, false, 0}},
-        {"Dxx", {{'D', 12}}, {-1, 12, false, 0}},
-        {"Dxx then Bxx: the jump clears the row", {{'D', 10}, {'B', 0x01}}, {1, -1, false, 0}},
-        {"Bxx then Dxx: both", {{'B', 0x01}, {'D', 0x04}}, {1, 4, false, 0}},
-        {"E60 marks a loop start only", {{'E', 0x60}}, {}},
-        {"E63 loops", {{'E', 0x63}}, {-1, -1, true, 0}},
-        {"EE2 delays", {{'E', 0xE2}}, {-1, -1, false, 2}},
-        {"other E commands", {{'E', 0x12}, {'E', 0x91}}, {}},
+        {"no flow commands", {{0, 0}, {COMMAND_SPEED, 3}, {11, 0x20}}, true, {}},
+        {"position jump", {{JUMP, 0x05}}, false, {5, -1, false, 0}},
+        {"pattern break", {{BREAK, 12}}, false, {-1, 12, false, 0}},
+        {"MOD: break then jump, the jump clears the row", {{BREAK, 10}, {JUMP, 0x01}}, true, {1, -1, false, 0}},
+        {"XM, S3M, IT: break then jump keep both", {{BREAK, 10}, {JUMP, 0x01}}, false, {1, 10, false, 0}},
+        {"jump then break: both", {{JUMP, 0x01}, {BREAK, 0x04}}, true, {1, 4, false, 0}},
+        {"E60 marks a loop start only", {{MODX, 0x60}}, true, {}},
+        {"E63 loops", {{MODX, 0x63}}, true, {-1, -1, true, 0}},
+        {"SB2 loops", {{S3MX, 0xB2}}, false, {-1, -1, true, 0}},
+        {"SB0 marks a loop start only", {{S3MX, 0xB0}}, false, {}},
+        {"EE2 delays", {{MODX, 0xE2}}, true, {-1, -1, false, 2}},
+        {"SE3 delays", {{S3MX, 0xE3}}, false, {-1, -1, false, 3}},
+        {"other extended commands", {{MODX, 0x12}, {MODX, 0x91}, {S3MX, 0x63}, {S3MX, 0x81}}, false, {}},
     };
     for (const FlowCase& c : cases) {
         RowFlow flow;
-        for (EffectCell cell : c.cells) AddEffectToRowFlow(flow, cell);
+        for (CommandCell cell : c.cells) AddCommandToRowFlow(flow, cell, c.mod);
         EXPECT_EQ(flow.jumpOrder, c.expected.jumpOrder) << c.name;
         EXPECT_EQ(flow.breakRow, c.expected.breakRow) << c.name;
         EXPECT_EQ(flow.loops, c.expected.loops) << c.name;
