@@ -87,6 +87,22 @@ openmpt_module* CreateModule(const std::vector<char>& bytes) {
     return module;
 }
 
+bool DescribeModule(const std::vector<char>& bytes, ModuleFacts* facts) {
+    openmpt_module* module = CreateModule(bytes);
+    if (!module) return false;
+    auto text = [module](const char* key) {
+        const char* value = openmpt_module_get_metadata(module, key);
+        std::string copy = value ? value : "";
+        openmpt_free_string(value);
+        return copy;
+    };
+    facts->format = text("type");
+    facts->formatName = text("type_long");
+    facts->seconds = openmpt_module_get_duration_seconds(module);
+    openmpt_module_destroy(module);
+    return true;
+}
+
 // --- File hooks -------------------------------------------------------------------
 
 void* ModuleFileOpen(const char* name) { return OpenRegularFileStream(name); }

@@ -18,6 +18,16 @@ struct ModuleReport {
 };
 ModuleReport InspectModuleFile(const char* nativePath);
 
+// What a module is, as the player loads it: its format's short name ("mod", "xm",
+// "s3m", "it" ...) and long one, and how long it plays before it would repeat.
+struct ModuleFacts {
+    std::string format;
+    std::string formatName;
+    double seconds = 0;
+};
+// False when the player cannot load the bytes as a module.
+bool DescribeModule(const std::vector<char>& bytes, ModuleFacts* facts);
+
 // The module's bytes through the file hooks; empty, with `failure` saying why,
 // when there are none to load.
 std::vector<char> ReadModuleFile(const std::string& path, std::string* failure);

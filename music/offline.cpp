@@ -16,6 +16,7 @@ namespace {
 // asked for.
 int64_t Emitted;
 std::array<int16_t, MUSIC_CHANNELS> Ahead;
+bool Notices = true;
 
 // Offline: appends `count` frames for the caller, the one rendered ahead
 // first; the last one rendered now stays ahead.
@@ -31,12 +32,15 @@ void AppendRendered(Player& player, std::vector<int16_t>& target, int64_t count)
 
 }  // namespace
 
-void PublishReading(Player& /*player*/, int32_t starts) { WriteOrderNotices(starts); }
+void PublishReading(Player& /*player*/, int32_t starts) {
+    if (Notices) WriteOrderNotices(starts);
+}
 
-bool StartMusic(const char* path) {
-    if (ThePlayer) return false;
-    Player* player = MakePlayer(path);
+namespace {
+
+bool StartPlayer(Player* player, bool notices) {
     if (!player) return false;
+    Notices = notices;
     Emitted = 0;
     Ahead = {};
     // Order 0, row 0 at frame 0: the first order begins.
@@ -45,6 +49,18 @@ bool StartMusic(const char* path) {
     TakeReading(*player);
     ThePlayer = player;
     return true;
+}
+
+}  // namespace
+
+bool StartMusic(const char* path) {
+    if (ThePlayer) return false;
+    return StartPlayer(MakePlayer(path), true);
+}
+
+bool StartMusicFromBytes(const std::vector<char>& bytes, bool notices) {
+    if (ThePlayer) return false;
+    return StartPlayer(MakePlayerFromBytes(bytes), notices);
 }
 
 void StopMusic() {

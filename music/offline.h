@@ -10,3 +10,7 @@
 // appends the interleaved 16-bit samples to `out` when it is not null.
 // GetMusicPosition then answers for exactly that instant.
 void RenderMusicUntil(int64_t frame, std::vector<int16_t>* out);
+
+// StartMusic for a module's bytes already read, for a tool that looks ahead at
+// the show: with `notices` false no order notice is written.
+bool StartMusicFromBytes(const std::vector<char>& bytes, bool notices);

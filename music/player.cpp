@@ -152,15 +152,28 @@ void LoadMusicAhead(const char* path) {
     (void)dropAtExit;
 }
 
-Player* MakePlayer(const char* path) {
-    if (!path) return nullptr;
-    LoadedModule loaded = TakeLoadedModule(path);
+namespace {
+
+Player* PlayerOf(LoadedModule loaded) {
     if (!loaded.module) return nullptr;
     Player* player = new Player;
     player->module = loaded.module;
     player->rowFlows = std::move(loaded.rowFlows);
     player->watch.orderCount = openmpt_module_get_num_orders(loaded.module);
     return player;
+}
+
+}  // namespace
+
+Player* MakePlayer(const char* path) {
+    if (!path) return nullptr;
+    return PlayerOf(TakeLoadedModule(path));
+}
+
+Player* MakePlayerFromBytes(const std::vector<char>& bytes) {
+    LoadedModule loaded{"", CreateModule(bytes), {}};
+    if (loaded.module) loaded.rowFlows = ReadRowFlows(loaded.module);
+    return PlayerOf(std::move(loaded));
 }
 
 void DestroyPlayer(Player* player) {

@@ -38,6 +38,8 @@ extern Player* ThePlayer;
 // LoadMusicAhead was asked for it, at frame 0 with no reading taken yet.
 // Null when it cannot be loaded.
 Player* MakePlayer(const char* path);
+// The same from a module's bytes already read.
+Player* MakePlayerFromBytes(const std::vector<char>& bytes);
 void DestroyPlayer(Player* player);
 
 // Renders `count` frames to `out` (or nowhere), reading the position at every

@@ -2,6 +2,7 @@
 #include "tools/check/check.h"
 
 #include "music/module_file.h"
+#include "tools/check/music_shape.h"
 #include "scene/placement.h"
 #include "platform/files.h"
 
@@ -185,7 +186,7 @@ using ReportLine = std::vector<std::string>;
 
 // The module is no picture: it fills only the columns that mean something for it.
 // It is judged by loading it as the program does, warnings included.
-ReportLine ModuleLine(const std::string& dir, ModuleVerdict& verdict) {
+ReportLine ModuleLine(const std::string& dir, ModuleVerdict& verdict, ShapeJudgement& shape) {
     const char* name = SceneFileName(MUSIC_MODULE_PATH);
     const std::string file = JoinPath(dir, name);
     struct stat info {};
@@ -206,6 +207,14 @@ ReportLine ModuleLine(const std::string& dir, ModuleVerdict& verdict) {
         for (size_t i = 0; i < report.warnings.size(); ++i) status += (i == 0 ? "" : "; ") + report.warnings[i];
         status += "; the program plays what the player loads: save the module again";
         verdict = ModuleVerdict::DAMAGED;
+    }
+    if (report.loads) {
+        std::string failure;
+        shape = JudgeMusicShape(TraceMusicShape(ReadModuleFile(file, &failure)));
+        if (!shape.problem.empty()) {
+            status = "the show cannot follow it: " + shape.problem;
+            verdict = ModuleVerdict::NOT_USABLE;
+        }
     }
     ReportLine line(COLUMN_COUNT, "");
     line[ColumnOf(FileCell)] = name;
@@ -308,11 +317,14 @@ bool ReportDataFolder(const std::string& dir) {
         lines.push_back(std::move(line));
     }
     ModuleVerdict module = ModuleVerdict::USABLE;
-    lines.push_back(ModuleLine(dir, module));
+    ShapeJudgement shape;
+    lines.push_back(ModuleLine(dir, module, shape));
     std::printf("pictures at scale %d, for a screen of %d x %d%s\n", scale, scale * SCREEN_WIDTH,
                 scale * SCREEN_HEIGHT,
                 scale == 3 ? "; their sides of 3 x a power of two need non-power-of-two textures (GL 2.0)" : "");
     PrintReport(lines);
+    for (const std::string& line : shape.lines) std::printf("music: %s\n", line.c_str());
+    for (const std::string& warning : shape.warnings) std::printf("warning: music: %s\n", warning.c_str());
     const char* verdicts[] = {"usable", "usable, damaged", "not usable"};
     std::printf("%d of %d pictures load; the module is %s\n", loading, SCENE_PICTURE_COUNT,
                 verdicts[static_cast<int>(module)]);

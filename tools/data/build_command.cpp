@@ -42,12 +42,14 @@ int RunDataBuild(int argc, char** argv) {
         progress = [scale](int32_t done, int32_t steps) {
             std::fprintf(stderr, "\rinvitation-data build: scale %d, %3d%%", scale, 100 * done / steps);
         };
-    const bool built = BuildDataFolder(assetsDir, outDir, scale, error, progress);
+    std::vector<std::string> notes;
+    const bool built = BuildDataFolder(assetsDir, outDir, scale, error, progress, &notes);
     if (progress) std::fprintf(stderr, "\r%40s\r", "");
     if (!built) {
         std::fprintf(stderr, "invitation-data build: %s\n", error.c_str());
         return 1;
     }
+    for (const std::string& note : notes) std::printf("%s\n", note.c_str());
     std::printf("invitation-data build: %d pictures and %s written to %s\n", SCENE_PICTURE_COUNT,
                 SceneFileName(MUSIC_MODULE_PATH), outDir.c_str());
     return 0;

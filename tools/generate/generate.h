@@ -20,6 +20,10 @@ bool LoadPictureSources(const std::string& assetsDir, PictureSources& sources, s
 using BuildProgress = std::function<void(int32_t done, int32_t steps)>;
 
 // Writes the pictures of SCENE_PICTURES, drawn at picture scale `scale`, and the module into
-// outDir (created if need be). Nothing is written when a source is at fault.
+// outDir (created if need be). The module is the group's own from music/ (.mod, .xm,
+// .s3m or .it, copied byte for byte) or the one made from the score and samples there.
+// Nothing is written when a source is at fault or the show cannot follow the music.
+// `notes` gets what the build used and the music's shape, a line each ("warning: " first
+// for what works but may not be meant).
 bool BuildDataFolder(const std::string& assetsDir, const std::string& outDir, int32_t scale, std::string& error,
-                     const BuildProgress& progress = nullptr);
+                     const BuildProgress& progress = nullptr, std::vector<std::string>* notes = nullptr);
