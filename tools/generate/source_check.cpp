@@ -2,7 +2,9 @@
 #include "tools/generate/source_check.h"
 
 #include "tools/common/source_text.h"
+#include "tools/generate/text_boxes.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -61,10 +63,23 @@ bool CheckEncoding(std::string_view text, const std::string& file, std::vector<S
     return false;
 }
 
-// The face each short text is drawn with.
-FontFace ShortTextFace(const std::string& key) {
-    if (key == "party.footer" || key == "party.web") return FontFace::CONDENSED_BOLD;
-    return FontFace::SANS_BOLD;
+std::string Pixels(double pixels) {
+    return std::to_string(static_cast<int>(std::ceil(pixels - 1e-9)));
+}
+
+// Each short text against its box: what shrinks may shrink to its smallest size, no further.
+void CheckShortText(const PictureSources& sources, FontLibrary& fonts, const std::string& key, int line,
+                    std::vector<SourceProblem>& problems) {
+    const TextBox* box = FindTextBox(key);
+    const FittedText fit = FitShortText(fonts, sources.texts, key);
+    if (fit.overflow <= 0) return;
+    const bool shrinks = box->smallest < box->style.size;
+    problems.push_back(
+        {sources.showName, line,
+         key + " \"" + Text(sources.texts, key) + "\" is " + Pixels(fit.width) + " pixels wide" +
+             (shrinks ? " even at its smallest size, " + Pixels(box->smallest) + " pixels" : "") + "; its place, " +
+             box->where + ", has room for " + std::to_string(static_cast<int>(fit.room)) + ": " + Pixels(fit.overflow) +
+             " pixels too many; shorten it"});
 }
 
 // The faces of a page's lines, told apart the way ParsePage tells its blocks apart.
@@ -145,10 +160,17 @@ bool IsUtf8(std::string_view text, int* line, int* column, unsigned char* byte) 
 std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibrary& fonts) {
     std::vector<SourceProblem> problems;
     if (CheckEncoding(sources.show, sources.showName, problems))
-        for (const auto& [key, value] : sources.texts) {
+        for (const std::string& key : RequiredShowKeys()) {
             auto line = sources.keyLines.find(key);
-            CheckCharacters(value, fonts, ShortTextFace(key), sources.showName,
-                            line == sources.keyLines.end() ? 0 : line->second, problems);
+            if (line == sources.keyLines.end()) {
+                problems.push_back({sources.showName, 0, "the key " + key + " is missing; add a line \"" + key +
+                                                             " = ...\" (assets/show.txt has one of each)"});
+                continue;
+            }
+            const size_t before = problems.size();
+            CheckCharacters(Text(sources.texts, key), fonts, FindTextBox(key)->style.face, sources.showName,
+                            line->second, problems);
+            if (problems.size() == before) CheckShortText(sources, fonts, key, line->second, problems);
         }
     for (size_t k = 0; k < sources.pages.size(); ++k)
         if (CheckEncoding(sources.pages[k], sources.pageNames[k], problems))
