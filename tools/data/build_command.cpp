@@ -4,6 +4,7 @@
 #include "tools/data/commands.h"
 #include "tools/generate/generate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,7 +47,12 @@ int RunDataBuild(int argc, char** argv) {
     const bool built = BuildDataFolder(assetsDir, outDir, scale, error, progress, &notes);
     if (progress) std::fprintf(stderr, "\r%40s\r", "");
     if (!built) {
-        std::fprintf(stderr, "invitation-data build: %s\n", error.c_str());
+        // One line per mistake, each with its file.
+        for (size_t start = 0; start <= error.size();) {
+            size_t end = std::min(error.find('\n', start), error.size());
+            std::fprintf(stderr, "invitation-data build: %.*s\n", static_cast<int>(end - start), error.data() + start);
+            start = end + 1;
+        }
         return 1;
     }
     for (const std::string& note : notes) std::printf("%s\n", note.c_str());

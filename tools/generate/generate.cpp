@@ -5,6 +5,7 @@
 #include "show/menu.h"
 #include "tools/check/music_shape.h"
 #include "tools/generate/module.h"
+#include "tools/generate/source_check.h"
 
 #include "music/module_file.h"
 #include "platform/files.h"
@@ -124,11 +125,14 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
 }
 
 bool LoadPictureSources(const std::string& assetsDir, PictureSources& sources, std::string& error) {
-    std::string show;
-    if (!ReadTextFile(assetsDir + "/show.txt", show, error)) return false;
-    sources.texts = ParseShowTexts(show, error);
+    sources.assetsDir = assetsDir;
+    sources.showName = assetsDir + "/show.txt";
+    if (!ReadTextFile(sources.showName, sources.show, error)) return false;
+    // Editors that write a byte-order mark mean nothing by it.
+    sources.show.erase(0, sources.show.size() - WithoutByteOrderMark(sources.show).size());
+    sources.texts = ParseShowTexts(sources.show, error, &sources.keyLines);
     if (!error.empty()) {
-        error = assetsDir + "/show.txt: " + error;
+        error = sources.showName + ": " + error;
         return false;
     }
     sources.pages.clear();
@@ -137,6 +141,7 @@ bool LoadPictureSources(const std::string& assetsDir, PictureSources& sources, s
         std::string path = assetsDir + "/pages/" + PageSourceName(k);
         std::string page;
         if (!ReadTextFile(path, page, error)) return false;
+        page.erase(0, page.size() - WithoutByteOrderMark(page).size());
         sources.pages.push_back(page);
         sources.pageNames.push_back(path);
     }
@@ -154,6 +159,11 @@ bool BuildDataFolder(const std::string& assetsDir, const std::string& outDir, in
     if (!JudgeMusic(module, musicSource, notes, error)) return false;
     FontLibraryHandle fonts = OpenFonts(DEJAVU_FONT_DIR, error);
     if (!fonts) return false;
+    // Every mistake a viewer would see, all named at once, before anything is drawn.
+    if (std::vector<SourceProblem> problems = CheckSources(sources, *fonts); !problems.empty()) {
+        error = DescribeProblems(problems);
+        return false;
+    }
     // Drawing each picture, writing each file.
     const int32_t steps = 2 * SCENE_PICTURE_COUNT + 1;
     int32_t done = 0;

@@ -1,5 +1,5 @@
 // The intro's logo: the clock, the two bars, the party's name and year.
-#include "tools/generate/artwork.h"
+#include "tools/generate/text_boxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,6 @@
 namespace {
 
 constexpr double CLOCK_X = 482, CLOCK_Y = 196, CLOCK_R = 88;
-constexpr ScreenRect NAME_PANEL = PanelOnScreen(SceneRole::LOGO_NAME);
-constexpr ScreenRect YEAR_PANEL = PanelOnScreen(SceneRole::LOGO_YEAR);
 // The bars' rules run across the screen, the shorter ones this far from its sides.
 constexpr double BAR_INSET = 60;
 
@@ -64,21 +62,18 @@ Rgb Chrome(double y, double top, double bottom) {
 Canvas DrawPartyName(const ShowTexts& texts, FontLibrary& fonts, int32_t number, int32_t scale) {
     Canvas canvas = PanelCanvas(number, 512, 128, scale);
     std::string name = Text(texts, "party.name");
-    TextStyle style = {FontFace::SANS_BOLD, 58, 1};
-    double room = NAME_PANEL.right - NAME_PANEL.left - 8;
-    double width = MeasureText(fonts, style, name);
-    if (width > room) style.size *= room / width;
-    double baseline = NAME_PANEL.top + 54;
-    DrawTextShaded(canvas, fonts, style, name, (NAME_PANEL.left + NAME_PANEL.right) / 2, baseline, Align::CENTRE,
+    const TextStyle style = FitShortText(fonts, texts, "party.name").style;
+    double baseline = NAME_AREA.top + 54;
+    DrawTextShaded(canvas, fonts, style, name, (NAME_AREA.left + NAME_AREA.right) / 2, baseline, Align::CENTRE,
                    [&](double, double y) { return Chrome(y, baseline - style.size * 0.73, baseline); }, 5, 0.6);
     return canvas;
 }
 
 Canvas DrawPartyYear(const ShowTexts& texts, FontLibrary& fonts, int32_t number, int32_t scale) {
     Canvas canvas = PanelCanvas(number, 256, 128, scale);
-    TextStyle style = {FontFace::SANS_BOLD, 30, 9};
-    const double middle = (YEAR_PANEL.left + YEAR_PANEL.right) / 2;
-    DrawTextShaded(canvas, fonts, style, Text(texts, "party.year"), middle + 2, YEAR_PANEL.top + 46, Align::CENTRE,
+    const TextStyle style = FindTextBox("party.year")->style;
+    const double middle = (YEAR_AREA.left + YEAR_AREA.right) / 2;
+    DrawTextShaded(canvas, fonts, style, Text(texts, "party.year"), middle + 2, YEAR_AREA.top + 46, Align::CENTRE,
                    [middle](double x, double) { return Mix(CYAN, HexColour(0xC8F0FF), (x - (middle - 56)) / 120); },
                    3, 0.7);
     return canvas;
@@ -91,12 +86,12 @@ Canvas DrawBar(const ShowTexts& texts, FontLibrary& fonts, bool top, int32_t num
     if (top) {
         FadingLine(canvas, 0, SCREEN_WIDTH, 80, 2, CYAN, MAGENTA, 0.9);
         FadingLine(canvas, BAR_INSET, SCREEN_WIDTH - BAR_INSET, 86, 1, CYAN, CYAN, 0.5);
-        DrawTextShaded(canvas, fonts, {FontFace::SANS_BOLD, 15, 5}, Text(texts, "intro.top"), MIDDLE, 54,
+        DrawTextShaded(canvas, fonts, FindTextBox("intro.top")->style, Text(texts, "intro.top"), MIDDLE, 54,
                        Align::CENTRE, [](double, double) { return PALE; }, 3, 0.5);
     } else {
         FadingLine(canvas, 0, SCREEN_WIDTH, SCREEN_HEIGHT - 54, 2, MAGENTA, CYAN, 0.9);
         FadingLine(canvas, BAR_INSET, SCREEN_WIDTH - BAR_INSET, SCREEN_HEIGHT - 60, 1, CYAN, CYAN, 0.5);
-        DrawTextShaded(canvas, fonts, {FontFace::SANS_BOLD, 14, 2.5}, Text(texts, "intro.bottom"), MIDDLE,
+        DrawTextShaded(canvas, fonts, FindTextBox("intro.bottom")->style, Text(texts, "intro.bottom"), MIDDLE,
                        SCREEN_HEIGHT - 24, Align::CENTRE, [](double, double) { return HexColour(0xC8F0FF); }, 2, 0.5);
     }
     return canvas;

@@ -1,18 +1,15 @@
 // The menu's buttons, entry pictures and pointer.
-#include "tools/generate/artwork.h"
+#include "tools/generate/text_boxes.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-const TextStyle LABEL_STYLE = {FontFace::SANS_BOLD, 12, 0.6};
-
 // The open entry's title stands upright left of the text box, its baseline on
-// one column so that every title lines up, centred on one row, at most this long.
+// one column so that every title lines up, centred on one row.
 constexpr double TITLE_BASELINE_COLUMN = TEXT_BOX.left - 26;
 constexpr double TITLE_MIDDLE_ROW = 258;
-constexpr int32_t TITLE_ROOM = 400;
 
 void DrawSlot(Canvas& canvas, FontLibrary& fonts, int32_t position, const std::string& label, bool lit,
               int32_t arrow) {
@@ -31,15 +28,15 @@ void DrawSlot(Canvas& canvas, FontLibrary& fonts, int32_t position, const std::s
     double right = LABEL_RIGHT;
     if (arrow != 0) {
         // The page buttons carry a triangle pointing the way they turn.
-        double cx = arrow < 0 ? SLOT_LEFT + 11 : LABEL_RIGHT - 5, cy = row;
+        double cx = arrow < 0 ? BACK_ARROW_RIGHT - 7 : LABEL_RIGHT - 5, cy = row;
         double s = arrow < 0 ? 1 : -1;
         double corners[6] = {cx - 4 * s, cy, cx + 3 * s, cy - 5, cx + 3 * s, cy + 5};
         Shade(canvas, {cx - 7, cy - 7, cx + 7, cy + 7}, Blend::OVER, [&](double x, double y, double texel) {
             return Paint{ink, Coverage(TriangleDistance(x, y, corners), texel)};
         });
-        if (arrow > 0) right -= 14;
+        if (arrow > 0) right -= NEXT_ARROW_ROOM;
     }
-    DrawTextShaded(canvas, fonts, LABEL_STYLE, label, right, row + 4.5, Align::RIGHT, colour, lit ? 2 : 0,
+    DrawTextShaded(canvas, fonts, FindTextBox("menu." + std::to_string(position))->style, label, right, row + 4.5, Align::RIGHT, colour, lit ? 2 : 0,
                    lit ? 0.55 : 0);
 }
 
@@ -49,9 +46,7 @@ void DrawEntryPicture(const ShowTexts& texts, FontLibrary& fonts, int32_t open, 
                  Text(texts, "menu." + std::to_string(MENU_ENTRIES[e].position)), e == open, 0);
     // The open entry's title, large and upright along the left of the text box.
     std::string title = Text(texts, "title." + std::to_string(open));
-    TextStyle style = {FontFace::SANS_BOLD, 40, 3};
-    double width = MeasureText(fonts, style, title);
-    if (width > TITLE_ROOM) style.size *= TITLE_ROOM / width;
+    const TextStyle style = FitShortText(fonts, texts, "title." + std::to_string(open)).style;
     TextMask text = RenderText(fonts, style, title, canvas);
     Mask upright = RotateMaskLeft(text.mask);
     // Rotated, the baseline becomes a column.

@@ -1,5 +1,5 @@
 // The text pages of the menu's entries, laid out from their markup.
-#include "tools/generate/artwork.h"
+#include "tools/generate/text_boxes.h"
 
 #include "tools/generate/pages.h"
 
@@ -56,17 +56,21 @@ bool DrawPage(const PictureSources& sources, int32_t textPage, FontLibrary& font
     // Footer: the party and where this page stands in its entry.
     int32_t entry = 0, page = 0;
     FindTextPage(textPage, entry, page);
-    const TextStyle footer = {FontFace::CONDENSED_BOLD, 10, 0.8};
+    const TextStyle footer = FOOTER_STYLE;
     Rgb footInk = HexColour(0x7C8AA6);
     DrawText(canvas, fonts, footer, Text(sources.texts, "party.footer"), TEXT_LEFT, FOOTER_BASELINE, Align::LEFT,
              footInk);
     DrawText(canvas, fonts, footer,
-             std::to_string(page + 1) + " / " + std::to_string(MENU_ENTRIES[entry].lastPage + 1), TEXT_LEFT + TEXT_WIDTH,
+             PageNumberText(page, MENU_ENTRIES[entry].lastPage), TEXT_LEFT + TEXT_WIDTH,
              FOOTER_BASELINE, Align::RIGHT, footInk);
     return true;
 }
 
 }  // namespace
+
+std::string PageNumberText(int32_t page, int32_t lastPage) {
+    return std::to_string(page + 1) + " / " + std::to_string(lastPage + 1);
+}
 
 bool DrawPagePicture(const PictureSources& sources, FontLibrary& fonts, GeneratedPicture& out, std::string& error) {
     Canvas canvas = PanelCanvas(out.number, 512, 512, out.scale);

@@ -6,11 +6,16 @@
 #include "tools/generate/text.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 struct PictureSources {
+    std::string assetsDir;
+    std::string showName;                 // show.txt's path, for messages
+    std::string show;                     // show.txt as read, without a byte-order mark
     ShowTexts texts;
+    std::map<std::string, int> keyLines;  // the line of each key in show.txt
     std::vector<std::string> pages;       // the text pages in the order of their pictures, UTF-8 markup
     std::vector<std::string> pageNames;   // where each came from, for messages
 };

@@ -5,7 +5,7 @@
 #include "show/outro.h"
 #include "tools/common/source_text.h"
 
-ShowTexts ParseShowTexts(std::string_view text, std::string& error) {
+ShowTexts ParseShowTexts(std::string_view text, std::string& error, std::map<std::string, int>* lines) {
     ShowTexts texts;
     int lineNumber = 0;
     while (!text.empty()) {
@@ -16,7 +16,9 @@ ShowTexts ParseShowTexts(std::string_view text, std::string& error) {
             if (error.empty()) error = "line " + std::to_string(lineNumber) + ": expected key = value";
             continue;
         }
-        texts[std::string(Trim(line.substr(0, equals)))] = std::string(Trim(line.substr(equals + 1)));
+        std::string key(Trim(line.substr(0, equals)));
+        texts[key] = std::string(Trim(line.substr(equals + 1)));
+        if (lines) (*lines)[key] = lineNumber;
     }
     return texts;
 }

@@ -9,7 +9,8 @@
 using ShowTexts = std::map<std::string, std::string>;
 
 // "key = value" lines; '#' starts a comment line. Later keys replace earlier ones.
-ShowTexts ParseShowTexts(std::string_view text, std::string& error);
+// `lines`, when given, gets the line each key was last set on.
+ShowTexts ParseShowTexts(std::string_view text, std::string& error, std::map<std::string, int>* lines = nullptr);
 
 // The keys of show.txt every build needs.
 std::vector<std::string> RequiredShowKeys();

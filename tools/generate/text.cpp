@@ -90,6 +90,14 @@ std::u32string DecodeUtf8(std::string_view utf8) {
     return out;
 }
 
+bool FaceHasCharacter(FontLibrary& fonts, FontFace face, char32_t code) {
+    return FT_Get_Char_Index(fonts.faces[static_cast<size_t>(face)], code) != 0;
+}
+
+const char* FaceFileName(FontFace face) {
+    return FONT_FILES[static_cast<size_t>(face)].name;
+}
+
 namespace {
 
 // Where each glyph's pen stands (26.6 texels) with the face set to `scaleX` x

@@ -52,3 +52,10 @@ void DrawTextShaded(Canvas& canvas, FontLibrary& fonts, const TextStyle& style, 
 
 // Unicode code points of UTF-8 text; a malformed byte gives U+FFFD.
 std::u32string DecodeUtf8(std::string_view utf8);
+
+// True when the face has a glyph of its own for the character, not the empty box
+// FreeType draws in place of one it lacks.
+bool FaceHasCharacter(FontLibrary& fonts, FontFace face, char32_t code);
+
+// The face's file name, for messages ("DejaVuSansCondensed.ttf").
+const char* FaceFileName(FontFace face);

@@ -1,0 +1,179 @@
+// Checking the group's texts before the build draws them.
+#include "tools/generate/source_check.h"
+
+#include "tools/common/source_text.h"
+#include "tools/generate/text_boxes.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+std::string CodePoint(char32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+std::string Utf8Of(char32_t code) {
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// The first character of `text` the face lacks, named with its code point; one
+// problem per line is enough to send the maker to it.
+void CheckCharacters(std::string_view text, FontLibrary& fonts, FontFace face, const std::string& file, int line,
+                     std::vector<SourceProblem>& problems) {
+    for (char32_t code : DecodeUtf8(text)) {
+        if (code < 0x20 || FaceHasCharacter(fonts, face, code)) continue;
+        problems.push_back({file, line,
+                            "the character " + Utf8Of(code) + " (" + CodePoint(code) + ") is not in the font " +
+                                FaceFileName(face) + " it is drawn with, and would show as an empty box; " +
+                                "write it another way or leave it out"});
+        return;
+    }
+}
+
+bool CheckEncoding(std::string_view text, const std::string& file, std::vector<SourceProblem>& problems) {
+    int line = 0, column = 0;
+    unsigned char byte = 0;
+    if (IsUtf8(text, &line, &column, &byte)) return true;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", byte);
+    problems.push_back({file, line,
+                        "byte " + std::to_string(column) + " of the line (" + hex +
+                            ") is not UTF-8; save the file as UTF-8 (an editor's \"save with encoding\")"});
+    return false;
+}
+
+std::string Pixels(double pixels) {
+    return std::to_string(static_cast<int>(std::ceil(pixels - 1e-9)));
+}
+
+// Each short text against its box: what shrinks may shrink to its smallest size, no further.
+void CheckShortText(const PictureSources& sources, FontLibrary& fonts, const std::string& key, int line,
+                    std::vector<SourceProblem>& problems) {
+    const TextBox* box = FindTextBox(key);
+    const FittedText fit = FitShortText(fonts, sources.texts, key);
+    if (fit.overflow <= 0) return;
+    const bool shrinks = box->smallest < box->style.size;
+    problems.push_back(
+        {sources.showName, line,
+         key + " \"" + Text(sources.texts, key) + "\" is " + Pixels(fit.width) + " pixels wide" +
+             (shrinks ? " even at its smallest size, " + Pixels(box->smallest) + " pixels" : "") + "; its place, " +
+             box->where + ", has room for " + std::to_string(static_cast<int>(fit.room)) + ": " + Pixels(fit.overflow) +
+             " pixels too many; shorten it"});
+}
+
+// The faces of a page's lines, told apart the way ParsePage tells its blocks apart.
+void CheckPageCharacters(std::string_view page, FontLibrary& fonts, const std::string& file,
+                         std::vector<SourceProblem>& problems) {
+    int lineNumber = 0;
+    while (!page.empty()) {
+        std::string_view line = Trim(TakeLine(page, lineNumber));
+        if (line.empty() || line.front() == '%') continue;
+        if (line.substr(0, 2) == "# " || line.substr(0, 3) == "## ") {
+            CheckCharacters(line, fonts, FontFace::SANS_BOLD, file, lineNumber, problems);
+        } else if (size_t split = line.find(" :: "); line.substr(0, 2) != "- " && split != std::string_view::npos) {
+            size_t before = problems.size();
+            CheckCharacters(line.substr(0, split), fonts, FontFace::CONDENSED_BOLD, file, lineNumber, problems);
+            if (problems.size() == before)
+                CheckCharacters(line.substr(split + 4), fonts, FontFace::CONDENSED, file, lineNumber, problems);
+        } else {
+            CheckCharacters(line, fonts, FontFace::CONDENSED, file, lineNumber, problems);
+        }
+    }
+}
+
+}  // namespace
+
+std::string DescribeProblem(const SourceProblem& problem) {
+    return problem.file + ": " + (problem.line > 0 ? "line " + std::to_string(problem.line) + ": " : "") +
+           problem.message;
+}
+
+std::string DescribeProblems(const std::vector<SourceProblem>& problems) {
+    std::string out;
+    for (const SourceProblem& problem : problems) out += (out.empty() ? "" : "\n") + DescribeProblem(problem);
+    return out;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) text.remove_prefix(BYTE_ORDER_MARK.size());
+    return text;
+}
+
+bool IsUtf8(std::string_view text, int* line, int* column, unsigned char* byte) {
+    int lineNumber = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < text.size();) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        size_t extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                                       : lead >= 0xF0 && lead <= 0xF4 ? 3 : 4;
+        // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+        size_t bad = extra == 4 ? i : text.size();
+        for (size_t k = 1; extra < 4 && k <= extra && bad == text.size(); ++k) {
+            if (i + k >= text.size()) {
+                bad = i;
+                break;
+            }
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) bad = i;
+        }
+        if (bad != text.size()) {
+            *line = lineNumber;
+            *column = static_cast<int>(bad - lineStart) + 1;
+            *byte = static_cast<unsigned char>(text[bad]);
+            return false;
+        }
+        if (lead == '\n') {
+            ++lineNumber;
+            lineStart = i + 1;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibrary& fonts) {
+    std::vector<SourceProblem> problems;
+    if (CheckEncoding(sources.show, sources.showName, problems))
+        for (const std::string& key : RequiredShowKeys()) {
+            auto line = sources.keyLines.find(key);
+            if (line == sources.keyLines.end()) {
+                problems.push_back({sources.showName, 0, "the key " + key + " is missing; add a line \"" + key +
+                                                             " = ...\" (assets/show.txt has one of each)"});
+                continue;
+            }
+            const size_t before = problems.size();
+            CheckCharacters(Text(sources.texts, key), fonts, FindTextBox(key)->style.face, sources.showName,
+                            line->second, problems);
+            if (problems.size() == before) CheckShortText(sources, fonts, key, line->second, problems);
+        }
+    for (size_t k = 0; k < sources.pages.size(); ++k)
+        if (CheckEncoding(sources.pages[k], sources.pageNames[k], problems))
+            CheckPageCharacters(sources.pages[k], fonts, sources.pageNames[k], problems);
+    return problems;
+}
