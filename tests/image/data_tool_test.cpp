@@ -127,7 +127,7 @@ void WriteGoodFolder(const ScratchFolder& folder) {
     for (const ScenePicture& picture : SCENE_PICTURES)
         folder.Write(std::string("data/") + SceneFileName(picture.path),
                      Assemble24(8, 4, [](int x, int y) { return 0x10101u * static_cast<uint32_t>(x + y); }));
-    folder.Write("data/phatfunk.mod", BuildTinyMod(TinyMod{}));
+    folder.Write("data/phatfunk.mod", BuildTinyMod(TinyModOfTwoOrders()));
 }
 
 TEST(DataTool, CheckPassesAGoodFolderAndWarnsWithoutFailing) {
@@ -223,7 +223,7 @@ TEST(DataTool, CheckNamesEachProblemAndWhatToDo) {
 // check loads the module as the program does and tells of what the player
 // loads without a word: a file cut short is usable, damaged.
 TEST(DataTool, CheckJudgesTheModuleAsThePlayerLoadsIt) {
-    const std::vector<uint8_t> whole = BuildTinyMod(TinyMod{});
+    const std::vector<uint8_t> whole = BuildTinyMod(TinyModOfTwoOrders());
     auto cut = [&](size_t size) { return std::vector<uint8_t>(whole.begin(), whole.begin() + size); };
     enum Kind { FILE, FOLDER, FIFO };
     const struct {
@@ -238,7 +238,7 @@ TEST(DataTool, CheckJudgesTheModuleAsThePlayerLoadsIt) {
         {"one byte short", FILE, cut(whole.size() - 1), 1, "usable, damaged: sample 1 is cut short; the program plays "
                                                            "what the player loads",
          "the module is usable, damaged"},
-        {"its header alone", FILE, cut(1084), 1, "usable, damaged: the pattern data is cut short: 1084 of 2108 bytes; "
+        {"its header alone", FILE, cut(1084), 1, "usable, damaged: the pattern data is cut short: 1084 of 3132 bytes; "
                                                  "sample 1 is missing: the file ends before it",
          "the module is usable, damaged"},
         {"no module", FILE, std::vector<uint8_t>(2048, 0), 1, "does not load (the player cannot load it as a module): "
@@ -249,6 +249,8 @@ TEST(DataTool, CheckJudgesTheModuleAsThePlayerLoadsIt) {
                                     "put a file in its place",
          "the module is not usable"},
         {"a FIFO", FIFO, {}, 1, "does not load (it is not a regular file)", "the module is not usable"},
+        {"one order", FILE, BuildTinyMod(TinyMod{}), 1,
+         "the show cannot follow it: it never reaches its second order", "the module is not usable"},
     };
     for (const auto& c : cases) {
         ScratchFolder folder;

@@ -37,6 +37,14 @@ struct TinyMod {
     }
 };
 
+// Two orders of empty patterns: a song the intro can follow to its end.
+inline TinyMod TinyModOfTwoOrders() {
+    TinyMod mod;
+    mod.orders = {0, 1};
+    mod.patterns.resize(2);
+    return mod;
+}
+
 inline std::vector<uint8_t> BuildTinyMod(const TinyMod& mod) {
     constexpr int32_t SAMPLE_WORDS = 32;
     std::vector<uint8_t> bytes(20, 0);
