@@ -4,6 +4,7 @@
 #include "tests/support/scratch_folder.h"
 #include "tools/generate/canvas.h"
 #include "tools/generate/generate.h"
+#include "tools/generate/pages.h"
 #include "tools/generate/source_check.h"
 
 #include <ft2build.h>
@@ -249,4 +250,46 @@ TEST(SourceTexts, AccentsSignsAndLineEndsAreDrawnWithTheirGlyphs) {
             EXPECT_GT(BestMatch(*picture, glyph, 80), 0.95) << c.page << " U+" << std::hex << static_cast<uint32_t>(code);
         }
     }
+}
+
+// A heading that wraps keeps its lines apart: by FreeType's own glyph extents, the
+// accents of the second line stay above the descenders of the first.
+TEST(SourceTexts, WrappedHeadingLinesKeepClearOfEachOther) {
+    std::string error;
+    FontLibraryHandle fonts = OpenFonts(DEJAVU_FONT_DIR, error);
+    ASSERT_TRUE(fonts) << error;
+    const TextStyle heading = {FontFace::SANS_BOLD, 17, 0.3};
+    const TextStyle body = {FontFace::CONDENSED, 12, 0};
+    auto measure = [&](LineRole role, std::string_view text) {
+        return MeasureText(*fonts, role == LineRole::HEADING ? heading : body, text);
+    };
+    PageLayout layout = LayoutPage(ParsePage("# Jogging gegen Übergänge ÜBER ÅLAND Ĳ ǅ Ǘ\n\nText.\n"), measure,
+                                   {160, 400, LinePitch(*fonts, heading)});
+    ASSERT_EQ(layout.error, "");
+    std::vector<const PageLine*> lines;
+    for (const PageLine& line : layout.lines)
+        if (line.role == LineRole::HEADING) lines.push_back(&line);
+    ASSERT_GE(lines.size(), 2u);
+    // Each glyph's top and bottom in screen pixels, baseline at 0, y downwards.
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, (std::string(DEJAVU_FONT_DIR) + "/DejaVuSans-Bold.ttf").c_str(), 0, &face), 0);
+    FT_Set_Char_Size(face, 17 * 64, 17 * 64, 72, 72);
+    auto extent = [&](const std::string& text, bool top) {
+        double most = 0;
+        for (char32_t code : DecodeUtf8(text)) {
+            if (FT_Load_Char(face, code, FT_LOAD_DEFAULT) != 0) continue;
+            const FT_Glyph_Metrics& m = face->glyph->metrics;
+            most = top ? std::max(most, m.horiBearingY / 64.0) : std::max(most, (m.height - m.horiBearingY) / 64.0);
+        }
+        return most;
+    };
+    for (size_t k = 1; k < lines.size(); ++k) {
+        const double gap = (lines[k]->baseline - extent(lines[k]->text, true)) -
+                           (lines[k - 1]->baseline + extent(lines[k - 1]->text, false));
+        EXPECT_GE(gap, 0) << lines[k - 1]->text << " / " << lines[k]->text;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 }

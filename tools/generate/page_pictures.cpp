@@ -34,7 +34,7 @@ bool DrawPage(const PictureSources& sources, int32_t textPage, FontLibrary& font
     // Lines stand at one pitch on screen: the panel shows its 512 texel rows on
     // 516 screen rows, so a texel row here and there is seen twice, and an even
     // pitch reads better than lines nudged off those rows.
-    PageMetrics metrics = {TEXT_WIDTH, TEXT_LAST_BASELINE - TEXT_TOP};
+    PageMetrics metrics = {TEXT_WIDTH, TEXT_LAST_BASELINE - TEXT_TOP, LinePitch(fonts, PageStyle(LineRole::HEADING))};
     PageLayout layout = LayoutPage(
         blocks, [&](LineRole role, std::string_view s) { return MeasureText(fonts, PageStyle(role), s); }, metrics);
     if (!layout.error.empty()) {

@@ -155,7 +155,7 @@ PageLayout LayoutPage(const std::vector<PageBlock>& blocks, const MeasureLine& m
                           std::to_string(static_cast<int>(std::ceil(measure(role, line)))) +
                           " pixels wide, its line has room for " + std::to_string(static_cast<int>(room)) +
                           "; reword the line or write the address where it has more room";
-            y = firstLine ? first : y + PAGE_LINE_PITCH;
+            y = firstLine ? first : y + (role == LineRole::HEADING ? metrics.headingPitch : PAGE_LINE_PITCH);
             layout.lines.push_back({role, std::move(line), x, y, bullet && firstLine});
             firstLine = false;
         }

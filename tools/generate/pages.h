@@ -43,13 +43,16 @@ struct PageLine {
 // Width of a line of text in a role, in screen pixels.
 using MeasureLine = std::function<double(LineRole role, std::string_view text)>;
 
+// Baseline to baseline within a paragraph or a list, in screen pixels.
+constexpr double PAGE_LINE_PITCH = 15;
+
 struct PageMetrics {
     double width;    // of the text column
     double height;   // room from the top of the column to the last baseline
+    // Baseline to baseline of a heading's lines when it wraps: its larger letters,
+    // accents and descenders included, need more than the body's pitch.
+    double headingPitch = PAGE_LINE_PITCH;
 };
-
-// Baseline to baseline within a paragraph or a list, in screen pixels.
-constexpr double PAGE_LINE_PITCH = 15;
 
 struct PageLayout {
     std::vector<PageLine> lines;

@@ -187,6 +187,12 @@ double MeasureText(FontLibrary& fonts, const TextStyle& style, std::string_view 
     return static_cast<double>(SetPens(face, style, utf8, 1, 1).end) / 64.0;
 }
 
+double LinePitch(FontLibrary& fonts, const TextStyle& style) {
+    FT_Face face = fonts.faces[static_cast<size_t>(style.face)];
+    FT_Set_Char_Size(face, std::lround(style.size * 64), std::lround(style.size * 64), 72, 72);
+    return std::ceil(static_cast<double>(face->size->metrics.ascender - face->size->metrics.descender) / 64.0);
+}
+
 void DrawTextShaded(Canvas& canvas, FontLibrary& fonts, const TextStyle& style, std::string_view utf8, double x,
                     double baseline, Align align, const std::function<Rgb(double, double)>& colourAt,
                     int32_t glowRadius, double glowStrength, Blend blend) {

@@ -38,6 +38,9 @@ struct TextMask {
 TextMask RenderText(FontLibrary& fonts, const TextStyle& style, std::string_view utf8, const Canvas& canvas);
 // Width of the line on screen, in screen pixels.
 double MeasureText(FontLibrary& fonts, const TextStyle& style, std::string_view utf8);
+// The face's own distance from its highest accent to its lowest descender at the
+// style's size, in whole screen pixels: lines this far apart never touch.
+double LinePitch(FontLibrary& fonts, const TextStyle& style);
 
 enum class Align { LEFT, CENTRE, RIGHT };
 
