@@ -5,6 +5,7 @@
 #include "show/menu.h"
 #include "tools/check/music_shape.h"
 #include "tools/generate/module.h"
+#include "tools/generate/own_pictures.h"
 #include "tools/generate/source_check.h"
 
 #include "music/module_file.h"
@@ -172,6 +173,7 @@ bool BuildDataFolder(const std::string& assetsDir, const std::string& outDir, in
     };
     std::vector<GeneratedPicture> pictures;
     if (!DrawPictures(sources, *fonts, scale, pictures, error, [&](const GeneratedPicture&) { step(); })) return false;
+    if (!UseOwnPictures(assetsDir, scale, pictures, notes, error)) return false;
 
 
     std::error_code code;
