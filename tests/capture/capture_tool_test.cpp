@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -167,6 +168,41 @@ TEST(CaptureTool, RefusesBadInputBeforeRendering) {
             << c.arguments;
         EXPECT_TRUE(fs::is_empty(dir / "old.mp4"));
         EXPECT_EQ(FolderEntries(dir / "frames"), std::vector<std::string>{"keep.png"});
+    }
+    fs::remove_all(dir);
+}
+
+// The program says a picture is missing and goes on; a video of that would pass for the show.
+TEST(CaptureTool, NamesAPictureThatCannotBeLoadedAndRendersNothing) {
+    SKIP_WITHOUT_DATA();
+    fs::path dir = TempDir("bad-picture");
+    const fs::path data = dir / "data";
+    struct Case {
+        const char* file;
+        std::function<void(const fs::path&)> spoil;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"kopf.bmp", [](const fs::path& path) { fs::remove(path); }, "kopf.bmp: missing"},
+        {"balken1.bmp", [](const fs::path& path) { fs::resize_file(path, 100); },
+         "balken1.bmp: does not load (\"Image file conversion error.\"): the file ends before"},
+        {"font1.bmp",
+         [](const fs::path& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(14);
+             file.put(124);   // a header size the program does not read
+         },
+         "font1.bmp: does not load (\"Unknown DIB file format.\"): 124-byte header"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(data);
+        fs::copy("data", data);
+        c.spoil(data / c.file);
+        Outcome outcome = RunTool("--data " + Quote(data) + " --frames-dir " + Quote(dir / "frames"));
+        EXPECT_EQ(outcome.status, 1) << c.file << "\n" << outcome.messages;
+        EXPECT_NE(outcome.messages.find((data / c.message).string()), std::string::npos) << outcome.messages;
+        EXPECT_NE(outcome.messages.find("nothing rendered"), std::string::npos) << outcome.messages;
+        EXPECT_FALSE(fs::exists(dir / "frames")) << c.file;
     }
     fs::remove_all(dir);
 }

@@ -77,7 +77,7 @@ TEST(DataTool, DecodeFailuresGiveTheLoadersMessage) {
         std::string in;
         std::string err;
     } cases[] = {
-        {bad, "Error: Unknown DIB file format.\n"},
+        {bad, "Error: " + bad + ": Unknown DIB file format.\n"},
         {missing, "Error: Failed to open DIB file " + missing + ".\n"},
     };
     for (const auto& c : cases) {

@@ -2,7 +2,9 @@
 // a WAV file, rendered on the headless platform frame by frame.
 #include "tools/capture/capture_output.h"
 
+#include "platform/data_folder.h"
 #include "platform/files.h"
+#include "tools/check/check.h"
 
 #include <unistd.h>
 
@@ -57,6 +59,23 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// A video with a picture missing is no video of the show (the program would say
+// so and go on): every picture must load, or the capture names the first that
+// does not and why. A folder that is not there is left to the start-up to report.
+bool EveryPictureLoads(const std::string& given, std::string* error) {
+    std::string notFound;
+    const std::string dir = FindDataFolder(given, &notFound);
+    if (dir.empty()) return true;
+    for (const ScenePicture& picture : SCENE_PICTURES) {
+        const PictureCheck check = CheckPicture(picture, dir, 1);
+        if (check.found && check.load == BmpStatus::OK) continue;
+        *error = check.file + ": " + (check.problems.empty() ? "does not load" : check.problems.front()) +
+                 "; nothing rendered";
+        return false;
+    }
+    return true;
+}
+
 // After SIGINT or SIGTERM, once everything unfinished has been removed.
 int ReportInterrupted(const CaptureWriter& writer) {
     std::string target = writer.framesDir.empty() ? writer.outPath : writer.framesDir;
@@ -93,6 +112,8 @@ int main(int argc, char** argv) {
     run.height = options.height;
     run.dataFolder = options.dataFolder;
     if (!ParseKeyScript(script, &run.keys, &error)) return Fail(scriptName + ": " + error);
+
+    if (!EveryPictureLoads(options.dataFolder, &error)) return Fail(error);
 
     CaptureWriter writer;
     if (options.framesDir.empty()) {

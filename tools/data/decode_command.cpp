@@ -17,7 +17,10 @@ int RunDataDecode(int argc, char** argv) {
     RgbImage* image = nullptr;
     const BmpStatus status = ReadBmpFile(argv[0], &image);
     if (status != BmpStatus::OK) {
-        std::fprintf(stderr, "Error: %s\n", BmpMessageLine(status, argv[0]).c_str());
+        // The loader's own words, with the file named where they do not name it.
+        std::string message = BmpMessageLine(status, argv[0]);
+        if (message.find(argv[0]) == std::string::npos) message = std::string(argv[0]) + ": " + message;
+        std::fprintf(stderr, "Error: %s\n", message.c_str());
         return 1;
     }
     // A PPM of that name stays as it was until the new one is complete.
