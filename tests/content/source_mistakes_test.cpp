@@ -100,6 +100,10 @@ std::vector<Mistake> Mistakes(const std::string& show) {
         {"a credit word past its smallest size", "show.txt",
          WithKey(show, "credit.0.role", "PROGRAMMIERUNG UND ALLES ANDERE"),
          {"credit.0.role", "even at its smallest size, 13 pixels", "banner"}},
+        {"a word longer than its line", "pages/compos-2.txt",
+         "# Compos\n\nThe longest word\nwe know is " + std::string(80, 'w') + " and more.\n",
+         {"compos-2.txt", "the word " + std::string(80, 'w') + " on line 4", "longer than its whole line",
+          "hyphen"}},
         {"a misspelt key", "show.txt", std::string(show).replace(show.find("party.year"), 10, "party.yaer"),
          {"the key party.year is missing"}},
     };

@@ -172,8 +172,14 @@ std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibra
                             line->second, problems);
             if (problems.size() == before) CheckShortText(sources, fonts, key, line->second, problems);
         }
-    for (size_t k = 0; k < sources.pages.size(); ++k)
-        if (CheckEncoding(sources.pages[k], sources.pageNames[k], problems))
-            CheckPageCharacters(sources.pages[k], fonts, sources.pageNames[k], problems);
+    for (size_t k = 0; k < sources.pages.size(); ++k) {
+        if (!CheckEncoding(sources.pages[k], sources.pageNames[k], problems)) continue;
+        const size_t before = problems.size();
+        CheckPageCharacters(sources.pages[k], fonts, sources.pageNames[k], problems);
+        if (problems.size() > before) continue;
+        // Laid out as drawn: a word or an address too long for its line, a page past its bottom.
+        const PageLayout layout = LayOutTextPage(sources, static_cast<int32_t>(k), fonts);
+        if (!layout.error.empty()) problems.push_back({sources.pageNames[k], 0, layout.error});
+    }
     return problems;
 }
