@@ -187,3 +187,35 @@ TEST(PageLayout, AnAddressTooWideForItsLineStopsTheBuildAndNamesIt) {
     ASSERT_EQ(fits.lines.size(), 3u);
     EXPECT_EQ(fits.lines[2].text, "nightshift-2027.party.example");
 }
+
+// The sentence's punctuation after an address is not the address's: it may hang past
+// the line, and the address alone is judged against the line's room.
+TEST(PageLayout, PunctuationAfterAnAddressHangsPastTheLine) {
+    for (const char* line : {"at night.example.", "at night.example,", "(orga@night.example).", "at night.example!"})
+        EXPECT_EQ(WithoutHangingPunctuation(line).back(), 'e') << line;
+    for (const char* line : {"the end.", "18.00.", "night.example"})
+        EXPECT_EQ(WithoutHangingPunctuation(line), line) << line;
+    // 29 characters: the address fills its line, the full stop hangs after it.
+    const std::string address = "nightshift-2027.party.example";
+    PageLayout layout = LayoutPage(ParsePage("Tickets at " + address + ".\n"), Fixed(), {Chars(address), 400});
+    EXPECT_EQ(layout.error, "");
+    ASSERT_EQ(layout.lines.size(), 2u);
+    EXPECT_EQ(layout.lines[1].text, address + ".");
+    PageLayout tooWide = LayoutPage(ParsePage("Tickets at " + address + ".\n"), Fixed(), {Chars(address) - 6, 400});
+    EXPECT_NE(tooWide.error.find("the address " + address + " on line 1"), std::string::npos) << tooWide.error;
+}
+
+// A word longer than its whole line would be cut in the middle of its letters: the
+// layout names it with the source line it stands on. Hyphens, slashes and dots break.
+TEST(PageLayout, AWordLongerThanItsLineIsNamedWithItsLine) {
+    const std::string word(30, 'w');
+    PageLayout layout = LayoutPage(ParsePage("# T\n\nA first line\nthen " + word + " here.\n"), Fixed(), {120, 400});
+    EXPECT_NE(layout.error.find("the word " + word + " on line 4"), std::string::npos) << layout.error;
+    EXPECT_NE(layout.error.find("hyphen"), std::string::npos);
+    PageLayout hyphens = LayoutPage(ParsePage("sub-sub-sub-sub-division and/or/and/or\n"), Fixed(), {60, 400});
+    EXPECT_EQ(hyphens.error, "");
+    std::string cut;
+    EXPECT_EQ(WrapText("abcdefghijklmnop", 60, [](std::string_view s) { return Chars(s); }, &cut),
+              (std::vector<std::string>{"abcdefghij", "klmnop"}));
+    EXPECT_EQ(cut, "abcdefghijklmnop");
+}

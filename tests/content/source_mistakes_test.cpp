@@ -100,6 +100,15 @@ std::vector<Mistake> Mistakes(const std::string& show) {
         {"a credit word past its smallest size", "show.txt",
          WithKey(show, "credit.0.role", "PROGRAMMIERUNG UND ALLES ANDERE"),
          {"credit.0.role", "even at its smallest size, 13 pixels", "banner"}},
+        {"a word longer than its line", "pages/compos-2.txt",
+         "# Compos\n\nThe longest word\nwe know is " + std::string(80, 'w') + " and more.\n",
+         {"compos-2.txt", "the word " + std::string(80, 'w') + " on line 4", "longer than its whole line",
+          "hyphen"}},
+        // Files the menu has no place for, and a page it misses.
+        {"a ninth FAQ page", "pages/faq-9.txt", "# More\n",
+         {"faq-9.txt", "no place", "faq-1 to faq-8", "party-1 to party-3"}},
+        {"a fourth party page", "pages/party-4.txt", "# More\n", {"party-4.txt", "no place", "party-1 to party-3"}},
+        {"a missing page", "pages/travel-2.txt", "", {"travel-2.txt", "is missing", "travel-1.txt to travel-3.txt"}},
         {"a misspelt key", "show.txt", std::string(show).replace(show.find("party.year"), 10, "party.yaer"),
          {"the key party.year is missing"}},
     };
@@ -138,9 +147,15 @@ TEST(SourceMistakes, BuildStopsAndCheckReports) {
         else
             fs::remove(file);
     }
-    // Put back as it was, the copy has nothing to report.
+    // Put back as it was, with the files a maker's editor leaves and notes beside the pages,
+    // the copy has nothing to report and builds.
+    for (const char* kept : {"pages/.faq-1.txt.swp", "pages/faq-1.txt~", "pages/notes.md", "tour.keys"})
+        WriteText(assets / kept, "kept\n");
     const ToolRun check = RunTool(folder, "check --assets '" + assets.string() + "'");
     EXPECT_EQ(check.status, 0) << check.out;
+    const ToolRun build = RunTool(folder, "build '" + (folder.path / "out").string() + "' --assets '" + assets.string() + "'");
+    EXPECT_EQ(build.status, 0) << build.err;
+    EXPECT_NE(build.out.find("from the assets in " + assets.string()), std::string::npos) << build.out;
 }
 
 namespace {

@@ -10,6 +10,16 @@
 #include <string>
 #include <unistd.h>
 
+void PrintBuildUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: invitation-data build OUT_DIR [--assets DIR] [--scale N]\n"
+                 "  Draws the pictures and writes the module from an assets folder into OUT_DIR. Stops, writing\n"
+                 "  nothing, on every mistake in the folder's texts, each with its file, line and what to do.\n"
+                 "  --assets DIR  the assets folder to read (default: this build's own, %s)\n"
+                 "  --scale N     draw the pictures N times larger each way, N from 1 to %d (default 1)\n",
+                 DefaultAssetsDir().c_str(), MAX_PICTURE_SCALE);
+}
+
 int RunDataBuild(int argc, char** argv) {
     std::string outDir, assetsDir = DefaultAssetsDir();
     int32_t scale = 1;
@@ -32,9 +42,11 @@ int RunDataBuild(int argc, char** argv) {
         }
     }
     if (outDir.empty()) {
-        std::fprintf(stderr, "usage: invitation-data build OUT_DIR [--assets DIR] [--scale N]\n");
+        PrintBuildUsage(stderr);
         return 2;
     }
+    // Scripts build this repository's own assets without naming them: say which folder was read.
+    const bool ownAssets = assetsDir == DefaultAssetsDir();
     RemoveOutputsOnSignal();
     std::string error;
     // A larger scale takes seconds: a terminal sees how far the build is.
@@ -56,7 +68,8 @@ int RunDataBuild(int argc, char** argv) {
         return 1;
     }
     for (const std::string& note : notes) std::printf("%s\n", note.c_str());
-    std::printf("invitation-data build: %d pictures and %s written to %s\n", SCENE_PICTURE_COUNT,
-                SceneFileName(MUSIC_MODULE_PATH), outDir.c_str());
+    std::printf("invitation-data build: %d pictures and %s written to %s from the assets in %s%s\n",
+                SCENE_PICTURE_COUNT, SceneFileName(MUSIC_MODULE_PATH), outDir.c_str(), assetsDir.c_str(),
+                ownAssets ? " (this build's own; --assets DIR reads yours)" : "");
     return 0;
 }

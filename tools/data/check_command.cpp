@@ -32,6 +32,15 @@ bool ReportSources(const std::string& assetsDir) {
 
 }  // namespace
 
+void PrintCheckUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: invitation-data check [DIR] [--assets DIR]\n"
+                 "  Reports what the program will make of each picture and the module of the data folder DIR\n"
+                 "  (default: data here, else beside the tool).\n"
+                 "  --assets DIR  also report every mistake in that assets folder's texts that build stops on;\n"
+                 "                given alone, only those\n");
+}
+
 int RunDataCheck(int argc, char** argv) {
     std::string folder, assetsDir;
     bool usage = false;
@@ -44,7 +53,7 @@ int RunDataCheck(int argc, char** argv) {
             usage = true;
     }
     if (usage) {
-        std::fprintf(stderr, "usage: invitation-data check [DIR] [--assets DIR]\n");
+        PrintCheckUsage(stderr);
         return 2;
     }
     // With only --assets, the texts alone; without a folder named, the one the program would read.

@@ -9,9 +9,15 @@
 #include <cstring>
 #include <string>
 
+void PrintDecodeUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: invitation-data decode IN.bmp OUT.ppm\n"
+                 "  Writes a picture as the program reads it, as a PPM file.\n");
+}
+
 int RunDataDecode(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: invitation-data decode IN.bmp OUT.ppm\n");
+        PrintDecodeUsage(stderr);
         return 2;
     }
     RgbImage* image = nullptr;

@@ -3,26 +3,53 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: invitation-data build OUT_DIR [--scale N]  write the pictures (N times larger, N 1 to 4)\n"
-                 "                                                  and the module\n"
-                 "       invitation-data check [DIR]                check a data folder (default: data here, else\n"
-                 "                                                  beside the tool)\n"
-                 "       invitation-data decode IN.bmp OUT.ppm\n");
-    return 2;
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    void (*usage)(std::FILE* to);
+};
+
+constexpr Command COMMANDS[] = {
+    {"build", RunDataBuild, PrintBuildUsage},
+    {"check", RunDataCheck, PrintCheckUsage},
+    {"decode", RunDataDecode, PrintDecodeUsage},
+};
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to, "invitation-data: builds, checks and decodes the data folder the program reads.\n\n");
+    for (const Command& command : COMMANDS) {
+        command.usage(to);
+        std::fprintf(to, "\n");
+    }
+    std::fprintf(to, "invitation-data --help, or COMMAND --help: this, or one command's part of it.\n");
 }
 
 }  // namespace
 
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    const char* command = argv[1];
-    if (std::strcmp(command, "build") == 0) return RunDataBuild(argc - 2, argv + 2);
-    if (std::strcmp(command, "check") == 0) return RunDataCheck(argc - 2, argv + 2);
-    if (std::strcmp(command, "decode") == 0) return RunDataDecode(argc - 2, argv + 2);
-    return Usage();
+    if (argc >= 2 && (AsksForHelp(1, argv + 1) || std::strcmp(argv[1], "help") == 0)) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const Command& command : COMMANDS)
+        if (argc >= 2 && std::strcmp(argv[1], command.name) == 0) {
+            if (AsksForHelp(argc - 2, argv + 2)) {
+                command.usage(stdout);
+                return 0;
+            }
+            return command.run(argc - 2, argv + 2);
+        }
+    if (argc >= 2) std::fprintf(stderr, "invitation-data: no command \"%s\"\n\n", argv[1]);
+    PrintUsage(stderr);
+    return 2;
 }

@@ -141,6 +141,13 @@ bool LoadPictureSources(const std::string& assetsDir, PictureSources& sources, s
     for (int32_t k = 0; k < TEXT_PAGE_COUNT; ++k) {
         std::string path = assetsDir + "/pages/" + PageSourceName(k);
         std::string page;
+        // A missing page is one of the mistakes the check names, with the rest.
+        std::error_code code;
+        if (!std::filesystem::exists(path, code) && !code) {
+            sources.pages.emplace_back();
+            sources.pageNames.push_back(path);
+            continue;
+        }
         if (!ReadTextFile(path, page, error)) return false;
         page.erase(0, page.size() - WithoutByteOrderMark(page).size());
         sources.pages.push_back(page);

@@ -30,13 +30,7 @@ const std::vector<Rgb> PAGE_INKS = {AMBER, CYAN, HexColour(0xFFD08A), PALE, HexC
 
 bool DrawPage(const PictureSources& sources, int32_t textPage, FontLibrary& fonts, Canvas& canvas,
               std::string& error) {
-    auto blocks = ParsePage(sources.pages[textPage]);
-    // Lines stand at one pitch on screen: the panel shows its 512 texel rows on
-    // 516 screen rows, so a texel row here and there is seen twice, and an even
-    // pitch reads better than lines nudged off those rows.
-    PageMetrics metrics = {TEXT_WIDTH, TEXT_LAST_BASELINE - TEXT_TOP, LinePitch(fonts, PageStyle(LineRole::HEADING))};
-    PageLayout layout = LayoutPage(
-        blocks, [&](LineRole role, std::string_view s) { return MeasureText(fonts, PageStyle(role), s); }, metrics);
+    PageLayout layout = LayOutTextPage(sources, textPage, fonts);
     if (!layout.error.empty()) {
         error = sources.pageNames[textPage] + ": " + layout.error;
         return false;
@@ -67,6 +61,16 @@ bool DrawPage(const PictureSources& sources, int32_t textPage, FontLibrary& font
 }
 
 }  // namespace
+
+PageLayout LayOutTextPage(const PictureSources& sources, int32_t textPage, FontLibrary& fonts) {
+    auto blocks = ParsePage(sources.pages[textPage]);
+    // Lines stand at one pitch on screen: the panel shows its 512 texel rows on
+    // 516 screen rows, so a texel row here and there is seen twice, and an even
+    // pitch reads better than lines nudged off those rows.
+    PageMetrics metrics = {TEXT_WIDTH, TEXT_LAST_BASELINE - TEXT_TOP, LinePitch(fonts, PageStyle(LineRole::HEADING))};
+    return LayoutPage(
+        blocks, [&](LineRole role, std::string_view s) { return MeasureText(fonts, PageStyle(role), s); }, metrics);
+}
 
 std::string PageNumberText(int32_t page, int32_t lastPage) {
     return std::to_string(page + 1) + " / " + std::to_string(lastPage + 1);

@@ -78,6 +78,7 @@ std::vector<PageBlock> ParsePage(std::string_view text) {
             open = Open::NOTHING;
         } else if (open == Open::PARAGRAPH || (open == Open::BULLET && indented)) {
             blocks.back().text += ' ';
+            blocks.back().joins.push_back({blocks.back().text.size(), lineNumber});
             blocks.back().text += line;
         } else {
             blocks.push_back({PageBlockKind::PARAGRAPH, std::string(line), "", lineNumber});
@@ -88,7 +89,34 @@ std::vector<PageBlock> ParsePage(std::string_view text) {
     return blocks;
 }
 
+int SourceLineAt(const PageBlock& block, size_t offset) {
+    int line = block.sourceLine;
+    for (const auto& [start, number] : block.joins)
+        if (start <= offset) line = number;
+    return line;
+}
+
+namespace {
+
+constexpr std::string_view SENTENCE_END = ".,;:!?)]}";
+
+// The word without the sentence's punctuation after it.
+std::string_view AddressPart(std::string_view word) {
+    while (!word.empty() && SENTENCE_END.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+    return word;
+}
+
+}  // namespace
+
+std::string_view WithoutHangingPunctuation(std::string_view line) {
+    size_t space = line.rfind(' ');
+    std::string_view last = line.substr(space == std::string_view::npos ? 0 : space + 1);
+    if (!IsAddress(last)) return line;
+    return line.substr(0, line.size() - (last.size() - AddressPart(last).size()));
+}
+
 bool IsAddress(std::string_view word) {
+    word = AddressPart(word);
     if (word.find('@') != std::string_view::npos) return true;
     auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
     auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
@@ -98,7 +126,7 @@ bool IsAddress(std::string_view word) {
 }
 
 std::vector<std::string> WrapText(std::string_view text, double width,
-                                  const std::function<double(std::string_view)>& measure) {
+                                  const std::function<double(std::string_view)>& measure, std::string* cutWord) {
     std::vector<std::string> lines;
     std::string current;
     auto flush = [&] {
@@ -113,7 +141,7 @@ std::vector<std::string> WrapText(std::string_view text, double width,
         std::string_view word = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
         at = end == std::string_view::npos ? text.size() : end;
         std::string candidate = current.empty() ? std::string(word) : current + " " + std::string(word);
-        if (measure(candidate) <= width) {
+        if (measure(WithoutHangingPunctuation(candidate)) <= width) {
             current = candidate;
             continue;
         }
@@ -128,7 +156,10 @@ std::vector<std::string> WrapText(std::string_view text, double width,
                 cut = next;
             }
             size_t joint = word.substr(0, cut).find_last_of(".-/@");
-            if (joint != std::string_view::npos && joint > 0) cut = joint + 1;
+            if (joint != std::string_view::npos && joint > 0)
+                cut = joint + 1;
+            else if (cutWord && cutWord->empty())
+                *cutWord = std::string(word);
             if (cut == 0) cut = CharLength(word, 0);
             lines.emplace_back(word.substr(0, cut));
             word.remove_prefix(cut);
@@ -147,18 +178,32 @@ PageLayout LayoutPage(const std::vector<PageBlock>& blocks, const MeasureLine& m
     // Wraps a block's text into its room and places the lines one pitch apart,
     // the first at `first`.
     auto place = [&](LineRole role, std::string_view text, double x, double room, double first, bool bullet,
-                     int sourceLine) {
+                     const PageBlock& block) {
+        auto sourceLine = [&](std::string_view word) {
+            size_t at = text.find(word);
+            return std::to_string(text.data() == block.text.data() && at != std::string_view::npos
+                                      ? SourceLineAt(block, at)
+                                      : block.sourceLine);
+        };
+        auto width = [&](std::string_view s) { return std::to_string(static_cast<int>(std::ceil(measure(role, s)))); };
         bool firstLine = true;
-        for (std::string& line : WrapText(text, room, [&](std::string_view s) { return measure(role, s); })) {
-            if (tooWide.empty() && measure(role, line) > room)
-                tooWide = "the address " + line + " on line " + std::to_string(sourceLine) + " is " +
-                          std::to_string(static_cast<int>(std::ceil(measure(role, line)))) +
-                          " pixels wide, its line has room for " + std::to_string(static_cast<int>(room)) +
+        std::string cutWord;
+        for (std::string& line :
+             WrapText(text, room, [&](std::string_view s) { return measure(role, s); }, &cutWord)) {
+            const std::string_view fitted = WithoutHangingPunctuation(line);
+            if (tooWide.empty() && measure(role, fitted) > room)
+                tooWide = "the address " + std::string(fitted) + " on line " + sourceLine(fitted) + " is " +
+                          width(fitted) + " pixels wide, its line has room for " +
+                          std::to_string(static_cast<int>(room)) +
                           "; reword the line or write the address where it has more room";
             y = firstLine ? first : y + (role == LineRole::HEADING ? metrics.headingPitch : PAGE_LINE_PITCH);
             layout.lines.push_back({role, std::move(line), x, y, bullet && firstLine});
             firstLine = false;
         }
+        if (tooWide.empty() && !cutWord.empty())
+            tooWide = "the word " + cutWord + " on line " + sourceLine(cutWord) + " is " + width(cutWord) +
+                      " pixels wide, longer than its whole line (" + std::to_string(static_cast<int>(room)) +
+                      " pixels); break it with a hyphen or a space, or shorten it";
     };
     const PageBlock* previous = nullptr;
     bool blankBetween = false;
@@ -172,17 +217,16 @@ PageLayout LayoutPage(const std::vector<PageBlock>& blocks, const MeasureLine& m
         double first = y + AdvanceBetween(previous, block, blankBetween);
         switch (block.kind) {
         case PageBlockKind::HEADING:
-            place(LineRole::HEADING, block.text, 0, metrics.width, first, false, block.sourceLine);
+            place(LineRole::HEADING, block.text, 0, metrics.width, first, false, block);
             break;
         case PageBlockKind::SUBHEADING:
-            place(LineRole::SUBHEADING, block.text, 0, metrics.width, first, false, block.sourceLine);
+            place(LineRole::SUBHEADING, block.text, 0, metrics.width, first, false, block);
             break;
         case PageBlockKind::PARAGRAPH:
-            place(LineRole::BODY, block.text, 0, metrics.width, first, false, block.sourceLine);
+            place(LineRole::BODY, block.text, 0, metrics.width, first, false, block);
             break;
         case PageBlockKind::BULLET:
-            place(LineRole::BULLET, block.text, BULLET_INDENT, metrics.width - BULLET_INDENT, first, true,
-                  block.sourceLine);
+            place(LineRole::BULLET, block.text, BULLET_INDENT, metrics.width - BULLET_INDENT, first, true, block);
             break;
         case PageBlockKind::TERM: {
             // The first term of a list sets the value column for all of them.
@@ -191,9 +235,8 @@ PageLayout LayoutPage(const std::vector<PageBlock>& blocks, const MeasureLine& m
                 for (size_t j = i; j < blocks.size() && blocks[j].kind == PageBlockKind::TERM; ++j)
                     termColumn = std::max(termColumn, measure(LineRole::TERM, blocks[j].text) + TERM_GAP);
             }
-            place(LineRole::TERM, block.text, 0, termColumn - TERM_GAP, first, false, block.sourceLine);
-            place(LineRole::VALUE, block.value, termColumn, metrics.width - termColumn, first, false,
-                  block.sourceLine);
+            place(LineRole::TERM, block.text, 0, termColumn - TERM_GAP, first, false, block);
+            place(LineRole::VALUE, block.value, termColumn, metrics.width - termColumn, first, false, block);
             break;
         }
         case PageBlockKind::GAP: break;

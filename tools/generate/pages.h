@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,12 @@ struct PageBlock {
     std::string text;    // the term for TERM
     std::string value;   // TERM only
     int sourceLine;      // 1-based, for messages
+    // Where each further source line joined into `text` starts in it, and its line.
+    std::vector<std::pair<size_t, int>> joins = {};
 };
+
+// The source line of the character at `offset` in a block's text.
+int SourceLineAt(const PageBlock& block, size_t offset);
 
 std::vector<PageBlock> ParsePage(std::string_view text);
 
@@ -63,11 +69,19 @@ struct PageLayout {
 PageLayout LayoutPage(const std::vector<PageBlock>& blocks, const MeasureLine& measure, const PageMetrics& metrics);
 
 // A web or mail address (an at sign, or a dot between a letter or digit and a
-// letter): never cut.
+// letter): never cut. Sentence punctuation after it (". , ; : ! ?" and closing
+// brackets) is not part of it.
 bool IsAddress(std::string_view word);
+
+// A line without the punctuation that ends the sentence after an address at its
+// end: that punctuation may hang past the line's end, into the column's margin.
+std::string_view WithoutHangingPunctuation(std::string_view line);
 
 // Greedy word wrap of running text into lines no wider than `width`. A word too
 // long for a line of its own is cut, after its last dot, hyphen, slash or at
-// sign that fits; an address is not, and stands alone on a line too wide.
+// sign that fits; an address is not, and stands alone on a line too wide. A word
+// that had to be cut elsewhere (in the middle of its letters) is named in
+// `cutWord`, when given, the first one only.
 std::vector<std::string> WrapText(std::string_view text, double width,
-                                  const std::function<double(std::string_view)>& measure);
+                                  const std::function<double(std::string_view)>& measure,
+                                  std::string* cutWord = nullptr);

@@ -1,11 +1,14 @@
 // Checking the group's texts before the build draws them.
 #include "tools/generate/source_check.h"
 
+#include "show/menu.h"
 #include "tools/common/source_text.h"
 #include "tools/generate/text_boxes.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 
 namespace {
 
@@ -102,6 +105,61 @@ void CheckPageCharacters(std::string_view page, FontLibrary& fonts, const std::s
     }
 }
 
+// Names a maker's editor leaves beside a file: hidden ones, backups and swap files.
+bool IsEditorsFile(const std::string& name) {
+    auto endsWith = [&](std::string_view end) {
+        return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    return name.empty() || name.front() == '.' || name.front() == '#' || endsWith("~") || endsWith(".swp") ||
+           endsWith(".swo") || endsWith(".bak") || endsWith(".orig");
+}
+
+std::string EntryPages() {
+    std::string out;
+    for (size_t e = 0; e < MENU_ENTRIES.size(); ++e) {
+        const MenuEntry& entry = MENU_ENTRIES[e];
+        out += std::string(e == 0 ? "" : e + 1 == MENU_ENTRIES.size() ? " and " : ", ") + entry.pageFiles + "-1" +
+               (entry.lastPage > 0 ? std::string(" to ") + entry.pageFiles + "-" + std::to_string(entry.lastPage + 1)
+                                   : "");
+    }
+    return out;
+}
+
+// Every page the menu shows is there, and every page file has a place in the menu.
+void CheckPageFiles(const PictureSources& sources, std::vector<SourceProblem>& problems) {
+    const std::filesystem::path folder = std::filesystem::path(sources.assetsDir) / "pages";
+    std::error_code code;
+    std::filesystem::directory_iterator listing(folder, code);
+    if (code) {
+        problems.push_back({folder.string(), 0, "cannot be read (" + code.message() + "); it holds the pages " +
+                                                    EntryPages() + " (.txt)"});
+        return;
+    }
+    std::set<std::string> present;
+    for (const auto& item : listing) {
+        const std::string name = item.path().filename().string();
+        if (IsEditorsFile(name)) continue;
+        present.insert(name);
+        if (item.path().extension() != ".txt") continue;   // notes kept beside the pages
+        bool placed = false;
+        for (int32_t k = 0; k < TEXT_PAGE_COUNT; ++k) placed = placed || PageSourceName(k) == name;
+        if (!placed)
+            problems.push_back({item.path().string(), 0,
+                                "the menu has no place for this page: its entries have the pages " + EntryPages() +
+                                    " (.txt); rename the file to one of them or move it out of pages/"});
+    }
+    for (int32_t k = 0; k < TEXT_PAGE_COUNT; ++k) {
+        int32_t entry = 0, page = 0;
+        FindTextPage(k, entry, page);
+        if (present.count(PageSourceName(k)) == 0)
+            problems.push_back({(folder / PageSourceName(k)).string(), 0,
+                                std::string("is missing: the entry ") + MENU_ENTRIES[entry].pageFiles + " has " +
+                                    std::to_string(MENU_ENTRIES[entry].lastPage + 1) + " pages, " +
+                                    MENU_ENTRIES[entry].pageFiles + "-1.txt to " + MENU_ENTRIES[entry].pageFiles +
+                                    "-" + std::to_string(MENU_ENTRIES[entry].lastPage + 1) + ".txt; add it"});
+    }
+}
+
 }  // namespace
 
 std::string DescribeProblem(const SourceProblem& problem) {
@@ -172,8 +230,16 @@ std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibra
                             line->second, problems);
             if (problems.size() == before) CheckShortText(sources, fonts, key, line->second, problems);
         }
-    for (size_t k = 0; k < sources.pages.size(); ++k)
-        if (CheckEncoding(sources.pages[k], sources.pageNames[k], problems))
-            CheckPageCharacters(sources.pages[k], fonts, sources.pageNames[k], problems);
+    CheckPageFiles(sources, problems);
+    for (size_t k = 0; k < sources.pages.size(); ++k) {
+        if (sources.pages[k].empty()) continue;
+        if (!CheckEncoding(sources.pages[k], sources.pageNames[k], problems)) continue;
+        const size_t before = problems.size();
+        CheckPageCharacters(sources.pages[k], fonts, sources.pageNames[k], problems);
+        if (problems.size() > before) continue;
+        // Laid out as drawn: a word or an address too long for its line, a page past its bottom.
+        const PageLayout layout = LayOutTextPage(sources, static_cast<int32_t>(k), fonts);
+        if (!layout.error.empty()) problems.push_back({sources.pageNames[k], 0, layout.error});
+    }
     return problems;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/generate/artwork.h"
+#include "tools/generate/pages.h"
 
 #include <string>
 #include <string_view>
@@ -68,5 +69,7 @@ FittedText FitShortText(FontLibrary& fonts, const ShowTexts& texts, const std::s
 // What is left of the page footer's line beside the widest page number.
 double FooterRoom(FontLibrary& fonts);
 constexpr TextStyle FOOTER_STYLE = {FontFace::CONDENSED_BOLD, 10, 0.8};
+// A text page laid out in its column; the reason in its error when it does not fit.
+PageLayout LayOutTextPage(const PictureSources& sources, int32_t textPage, FontLibrary& fonts);
 // "2 / 3" at the right of a page's footer.
 std::string PageNumberText(int32_t page, int32_t lastPage);
