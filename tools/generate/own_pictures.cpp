@@ -247,9 +247,11 @@ bool UseOwnPictures(const std::string& assetsDir, int32_t scale, std::vector<Gen
         byName[own.name].push_back(own);
     }
 
-    std::vector<GeneratedPicture> replaced = pictures;
+    // Only the pictures of one's own are held twice, so that a refusal leaves `pictures` as it was.
+    std::vector<std::pair<size_t, RgbPicture>> replacements;
     std::vector<std::string> said;
-    for (GeneratedPicture& generated : replaced) {
+    for (size_t index = 0; index < pictures.size(); ++index) {
+        const GeneratedPicture& generated = pictures[index];
         const ScenePicture& picture = *FindScenePicture(generated.number);
         const auto found = byName.find(BaseName(picture));
         if (found == byName.end()) continue;
@@ -297,11 +299,13 @@ bool UseOwnPictures(const std::string& assetsDir, int32_t scale, std::vector<Gen
                     Size(scale / drawnFor, scale / drawnFor) + " (" + OWN_PICTURE_FILTER + "; give " +
                     found->first + "@" + std::to_string(scale) + "x.png for a finer one)";
         }
-        generated.picture = std::move(decoded.picture);
-        generated.kind = BmpKind::RGB24;
+        replacements.emplace_back(index, std::move(decoded.picture));
         said.push_back(note);
     }
-    pictures = std::move(replaced);
+    for (auto& [index, picture] : replacements) {
+        pictures[index].picture = std::move(picture);
+        pictures[index].kind = BmpKind::RGB24;
+    }
     if (notes) notes->insert(notes->end(), said.begin(), said.end());
     return true;
 }
