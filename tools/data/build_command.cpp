@@ -15,6 +15,11 @@ void PrintBuildUsage(std::FILE* to) {
                  "usage: invitation-data build OUT_DIR [--assets DIR] [--scale N]\n"
                  "  Draws the pictures and writes the module from an assets folder into OUT_DIR. Stops, writing\n"
                  "  nothing, on every mistake in the folder's texts, each with its file, line and what to do.\n"
+                 "  The music is DIR/music's one module of your own (.mod .xm .s3m .it, copied as it is) or the\n"
+                 "  one made from its score; its shape as the show plays it is reported, and a module whose\n"
+                 "  intro never ends or ends before the logo is built stops the build. DIR/pictures/NAME.png\n"
+                 "  or NAME.bmp (NAME@Nx.png at scale N) replace generated pictures; the part of each the\n"
+                 "  show uses is printed.\n"
                  "  --assets DIR  the assets folder to read (default: this build's own, %s)\n"
                  "  --scale N     draw the pictures N times larger each way, N from 1 to %d (default 1)\n",
                  DefaultAssetsDir().c_str(), MAX_PICTURE_SCALE);
