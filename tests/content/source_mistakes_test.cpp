@@ -6,6 +6,7 @@
 #include "tools/generate/generate.h"
 #include "tools/generate/pages.h"
 #include "tools/generate/source_check.h"
+#include "tools/generate/text_boxes.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -307,4 +308,37 @@ TEST(SourceTexts, WrappedHeadingLinesKeepClearOfEachOther) {
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+}
+
+// What shrinks fits its box at a size between its own and its smallest; what does
+// not shrink keeps its size; past the smallest size the overflow is what is left.
+TEST(SourceTexts, ShortTextsShrinkDownToTheirSmallestSizeOnly) {
+    std::string error;
+    FontLibraryHandle fonts = OpenFonts(DEJAVU_FONT_DIR, error);
+    ASSERT_TRUE(fonts) << error;
+    const struct {
+        std::string key, text;
+        bool shrinks, fits;
+    } cases[] = {
+        {"party.name", "NIGHT", false, true},
+        {"party.name", "NIGHTSHIFT XXL", true, true},
+        {"party.name", "NIGHTSHIFT DEMOPARTY HARROWMERE TWENTY-SEVEN EXTENDED", true, false},
+        {"title.2", "GETTING THERE BY TRAM", true, true},
+        {"credit.0.role", "PROGRAMMING", true, true},
+        {"credit.0.role", "PROGRAMMIERUNG UND ALLES ANDERE", true, false},
+        {"menu.0", "PARTY", false, true},
+        {"menu.0", "WETTBEWERBE", false, false},
+    };
+    for (const auto& c : cases) {
+        ShowTexts texts = {{c.key, c.text}, {"credit.0.name", "Dornwick"}};
+        const TextBox* box = FindTextBox(c.key);
+        ASSERT_NE(box, nullptr) << c.key;
+        const FittedText fit = FitShortText(*fonts, texts, c.key);
+        EXPECT_EQ(fit.style.size < box->style.size, c.shrinks) << c.text;
+        EXPECT_GE(fit.style.size, box->smallest) << c.text;
+        EXPECT_EQ(fit.overflow == 0, c.fits) << c.text;
+        if (c.fits) {
+            EXPECT_LE(MeasureText(*fonts, fit.style, c.text), fit.room + 1) << c.text;
+        }
+    }
 }

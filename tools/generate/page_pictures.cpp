@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 TextStyle PageStyle(LineRole role) {
     switch (role) {
     case LineRole::HEADING: return {FontFace::SANS_BOLD, 17, 0.3};
@@ -16,6 +14,8 @@ TextStyle PageStyle(LineRole role) {
     default: return {FontFace::CONDENSED, 12, 0};
     }
 }
+
+namespace {
 
 Rgb PageInk(LineRole role) {
     switch (role) {

@@ -92,15 +92,19 @@ void CheckPageCharacters(std::string_view page, FontLibrary& fonts, const std::s
     while (!page.empty()) {
         std::string_view line = Trim(TakeLine(page, lineNumber));
         if (line.empty() || line.front() == '%') continue;
-        if (line.substr(0, 2) == "# " || line.substr(0, 3) == "## ") {
-            CheckCharacters(line, fonts, FontFace::SANS_BOLD, file, lineNumber, problems);
+        auto check = [&](std::string_view text, LineRole role) {
+            CheckCharacters(text, fonts, PageStyle(role).face, file, lineNumber, problems);
+        };
+        if (line.substr(0, 3) == "## ") {
+            check(line.substr(3), LineRole::SUBHEADING);
+        } else if (line.substr(0, 2) == "# ") {
+            check(line.substr(2), LineRole::HEADING);
         } else if (size_t split = line.find(" :: "); line.substr(0, 2) != "- " && split != std::string_view::npos) {
             size_t before = problems.size();
-            CheckCharacters(line.substr(0, split), fonts, FontFace::CONDENSED_BOLD, file, lineNumber, problems);
-            if (problems.size() == before)
-                CheckCharacters(line.substr(split + 4), fonts, FontFace::CONDENSED, file, lineNumber, problems);
+            check(line.substr(0, split), LineRole::TERM);
+            if (problems.size() == before) check(line.substr(split + 4), LineRole::VALUE);
         } else {
-            CheckCharacters(line, fonts, FontFace::CONDENSED, file, lineNumber, problems);
+            check(line, LineRole::BODY);
         }
     }
 }

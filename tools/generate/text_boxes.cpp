@@ -93,11 +93,12 @@ FittedText FitShortText(FontLibrary& fonts, const ShowTexts& texts, const std::s
             measure();
         }
     } else if (fit.width > fit.room && box->smallest < box->style.size) {
-        // In proportion, in one step; what the smallest size cannot fit is judged at that size.
-        const double size = fit.style.size * fit.room / fit.width;
-        fit.style.size = std::max(size, box->smallest);
-        measure();
-        if (size >= box->smallest) fit.width = std::min(fit.width, fit.room);
+        // In proportion to the overflow, again while the tracking, which keeps its size,
+        // still leaves it too wide; what the smallest size cannot fit is judged at that size.
+        for (int step = 0; step < 8 && fit.width > fit.room && fit.style.size > box->smallest; ++step) {
+            fit.style.size = std::max(box->smallest, fit.style.size * fit.room / fit.width);
+            measure();
+        }
     }
     fit.overflow = std::max(0.0, fit.width - fit.room);
     return fit;

@@ -69,6 +69,8 @@ FittedText FitShortText(FontLibrary& fonts, const ShowTexts& texts, const std::s
 // What is left of the page footer's line beside the widest page number.
 double FooterRoom(FontLibrary& fonts);
 constexpr TextStyle FOOTER_STYLE = {FontFace::CONDENSED_BOLD, 10, 0.8};
+// The style of each kind of line of a text page.
+TextStyle PageStyle(LineRole role);
 // A text page laid out in its column; the reason in its error when it does not fit.
 PageLayout LayOutTextPage(const PictureSources& sources, int32_t textPage, FontLibrary& fonts);
 // "2 / 3" at the right of a page's footer.
