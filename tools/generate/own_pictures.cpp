@@ -225,8 +225,9 @@ bool UseOwnPictures(const std::string& assetsDir, int32_t scale, std::vector<Gen
     std::error_code code;
     if (!std::filesystem::is_directory(dir, code)) return true;
     std::vector<std::string> files;
+    // Hidden files are a file manager's or an editor's, not pictures.
     for (const auto& entry : std::filesystem::directory_iterator(dir, code))
-        files.push_back(entry.path().filename().string());
+        if (entry.path().filename().string()[0] != '.') files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
 
     std::map<std::string, std::vector<OwnFile>> byName;
