@@ -38,7 +38,9 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 }
 
 // A copy of assets/ whose music/ holds only the given files.
-std::string AssetsWithMusic(const std::string& name, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+using NamedFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+std::string AssetsWithMusic(const std::string& name, const NamedFiles& files) {
     std::string assets = TemporaryDir(name);
     fs::remove_all(assets);
     fs::copy(DefaultAssetsDir(), assets, fs::copy_options::recursive);
@@ -64,7 +66,7 @@ TinySong Song(std::vector<uint8_t> orders, int32_t rows, std::vector<TinyFlowCel
 TEST(OwnMusic, ModulesTheShowCannotFollowAreRefusedAndNothingIsWritten) {
     const struct {
         const char* name;
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+        NamedFiles files;
         const char* message;
     } cases[] = {
         {"one order", {{"song.xm", BuildTinyXm(Song({0}, 32))}}, "never reaches its second order"},
@@ -216,8 +218,12 @@ std::vector<uint8_t> Bmp124(int32_t width, int32_t height, std::array<int32_t, 4
     return b;
 }
 
-std::string AssetsWithPictures(const std::string& name,
-                               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+std::vector<uint8_t> CutShort(std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+std::string AssetsWithPictures(const std::string& name, const NamedFiles& files) {
     std::string assets = TemporaryDir(name);
     fs::remove_all(assets);
     fs::copy(DefaultAssetsDir(), assets, fs::copy_options::recursive);
@@ -363,7 +369,7 @@ TEST(OwnPictures, AtALargerScaleTheGivenPictureOrTheOneScaledByRepeatingPixels) 
 TEST(OwnPictures, PicturesThatCannotBeUsedAreRefusedAndNothingIsWritten) {
     const struct {
         const char* name;
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+        NamedFiles files;
         int32_t scale;
         const char* message;
     } cases[] = {
@@ -379,8 +385,8 @@ TEST(OwnPictures, PicturesThatCannotBeUsedAreRefusedAndNothingIsWritten) {
          {{"kopf.png", SolidPng(512, 512, {0, 0, 0, 255})}, {"kopf.bmp", Bmp124(512, 512, {}, {}, {})}}, 1,
          "both kopf.bmp and kopf.png are kopf.bmp: keep one"},
         {"not a picture", {{"kopf.png", {'h', 'e', 'l', 'l', 'o'}}}, 1, "kopf.png: not a BMP file"},
-        {"a PNG cut short", {{"kopf.png", [] { auto b = SolidPng(512, 512, {1, 2, 3, 255}); b.resize(60); return b; }()}},
-         1, "kopf.png: the PNG cannot be decoded"},
+        {"a PNG cut short", {{"kopf.png", CutShort(SolidPng(512, 512, {1, 2, 3, 255}), 60)}}, 1,
+         "kopf.png: the PNG cannot be decoded"},
         {"another kind of file", {{"kopf.txt", {'x'}}}, 1, "kopf.txt: pictures of your own are NAME.png or NAME.bmp"},
     };
     const std::string out = TemporaryDir("own-refused-out");

@@ -242,7 +242,8 @@ bool UseOwnPictures(const std::string& assetsDir, int32_t scale, std::vector<Gen
         if (!known) {
             std::string names;
             for (const ScenePicture& picture : SCENE_PICTURES) names += (names.empty() ? "" : " ") + BaseName(picture);
-            error = dir + "/" + file + ": the show has no picture called \"" + own.name + "\"; its pictures are: " + names;
+            error = dir + "/" + file + ": the show has no picture called \"" + own.name +
+                    "\"; its pictures are: " + names;
             return false;
         }
         byName[own.name].push_back(own);
