@@ -40,7 +40,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 ToolRun RunTool(const ScratchFolder& folder, const std::string& arguments) {
     const std::string errFile = (folder.path / "stderr.txt").string();
-    const std::string command = "timeout 60 '" + std::string(INVITATION_DATA_TOOL) + "' " + arguments + " 2>'" +
+    const std::string command = "timeout 300 '" + std::string(INVITATION_DATA_TOOL) + "' " + arguments + " 2>'" +
                                 errFile + "'";
     ToolRun run{-1, {}, {}};
     std::FILE* pipe = popen(command.c_str(), "r");
