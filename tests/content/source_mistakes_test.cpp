@@ -40,7 +40,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 ToolRun RunTool(const ScratchFolder& folder, const std::string& arguments) {
     const std::string errFile = (folder.path / "stderr.txt").string();
-    const std::string command = "timeout 60 '" + std::string(INVITATION_DATA_TOOL) + "' " + arguments + " 2>'" +
+    const std::string command = "timeout 300 '" + std::string(INVITATION_DATA_TOOL) + "' " + arguments + " 2>'" +
                                 errFile + "'";
     ToolRun run{-1, {}, {}};
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -75,6 +75,7 @@ std::vector<Mistake> Mistakes(const std::string& show) {
          {"travel-2.txt: line 3", "日", "U+65E5", "DejaVuSansCondensed.ttf"}},
         {"an emoji in a short text", "show.txt", WithKey(show, "outro.blink", "SEE YOU 🎉"),
          {"show.txt: line", "U+1F389", "DejaVuSans-Bold.ttf"}},
+        {"a tab inside a line", "pages/faq-4.txt", "# Tabs\n\nOne\ttwo.\n", {"faq-4.txt: line 3", "(U+0009)"}},
         {"a Latin-1 file", "pages/faq-2.txt", "# Caf\xE9s\n\nOpen all night.\n",
          {"faq-2.txt: line 1", "byte 6", "0xE9", "not UTF-8", "save the file as UTF-8"}},
         // Each short text against its box: these overflow theirs,

@@ -45,9 +45,11 @@ std::string Utf8Of(char32_t code) {
 void CheckCharacters(std::string_view text, FontLibrary& fonts, FontFace face, const std::string& file, int line,
                      std::vector<SourceProblem>& problems) {
     for (char32_t code : DecodeUtf8(text)) {
-        if (code < 0x20 || FaceHasCharacter(fonts, face, code)) continue;
+        if (FaceHasCharacter(fonts, face, code)) continue;
+        // A tab or a lone carriage return inside a line is no letter, and drawn as a box too.
+        const std::string shown = code < 0x20 ? "" : Utf8Of(code) + " ";
         problems.push_back({file, line,
-                            "the character " + Utf8Of(code) + " (" + CodePoint(code) + ") is not in the font " +
+                            "the character " + shown + "(" + CodePoint(code) + ") is not in the font " +
                                 FaceFileName(face) + " it is drawn with, and would show as an empty box; " +
                                 "write it another way or leave it out"});
         return;
