@@ -49,14 +49,19 @@ RowFlow FlowAt(const Player& player, int32_t order, int32_t row) {
     return rows[row];
 }
 
-// Moves the level of `count` frames in a straight line from the one rendered
-// last to the one asked for, scaling the samples by its square.
-void ApplyLevel(Player& player, int16_t* frames, int64_t count) {
-    float from = player.renderedLevel, to = player.level.load(std::memory_order_relaxed);
-    player.renderedLevel = to;
-    if ((from == 1.0f && to == 1.0f) || !frames || count <= 0) return;
+// Takes the level asked for at the next frame rendered, then scales the samples
+// of `count` frames from there by the square of their level.
+void ApplyLevel(Player& player, int64_t first, int16_t* frames, int64_t count) {
+    float wanted = player.level.load(std::memory_order_relaxed);
+    if (wanted != player.ramp.to) {
+        float now = static_cast<float>(LevelAt(player.ramp, first - 1));
+        player.ramp = {first, now, wanted};
+    }
+    const LevelRamp& ramp = player.ramp;
+    if (!frames || count <= 0) return;
+    if (ramp.to == 1.0f && (ramp.from == 1.0f || first >= ramp.start + LEVEL_RAMP_FRAMES)) return;
     for (int64_t i = 0; i < count; ++i) {
-        double level = from + (to - from) * static_cast<double>(i + 1) / static_cast<double>(count);
+        double level = LevelAt(ramp, first + i);
         for (int32_t c = 0; c < MUSIC_CHANNELS; ++c) {
             int16_t& sample = frames[i * MUSIC_CHANNELS + c];
             sample = static_cast<int16_t>(std::lround(sample * level * level));
@@ -99,6 +104,13 @@ LoadedModule TakeLoadedModule(const char* path) {
 
 }  // namespace
 
+double LevelAt(const LevelRamp& ramp, int64_t frame) {
+    int64_t into = frame - ramp.start + 1;
+    if (into >= LEVEL_RAMP_FRAMES) return ramp.to;
+    if (into <= 0) return ramp.from;
+    return ramp.from + (ramp.to - ramp.from) * static_cast<double>(into) / static_cast<double>(LEVEL_RAMP_FRAMES);
+}
+
 void WriteOrderNotices(int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         std::fputs(MUSIC_ORDER_NOTICE, stdout);
@@ -122,7 +134,7 @@ void TakeReading(Player& player) {
 void RenderFrames(Player& player, int16_t* out, int64_t count) {
     std::array<int16_t, SLICE_FRAMES * MUSIC_CHANNELS> scratch;
     int16_t* first = out;
-    int64_t total = count;
+    int64_t firstFrame = player.rendered, total = count;
     while (count > 0) {
         int64_t chunk = std::min<int64_t>(SLICE_FRAMES - player.rendered % SLICE_FRAMES, count);
         int16_t* target = out ? out : scratch.data();
@@ -134,7 +146,7 @@ void RenderFrames(Player& player, int16_t* out, int64_t count) {
         if (out) out += chunk * MUSIC_CHANNELS;
         if (player.rendered % SLICE_FRAMES == 0) TakeReading(player);
     }
-    ApplyLevel(player, first, total);
+    ApplyLevel(player, firstFrame, first, total);
 }
 
 void DropMusicAhead() {

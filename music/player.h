@@ -13,6 +13,21 @@
 
 struct openmpt_module;
 
+// Frames over which a change of the music's level moves in a straight line: one
+// video frame at 60 per second, so a fade heard at any frame rate stays smooth.
+constexpr int64_t LEVEL_RAMP_FRAMES = MUSIC_MIX_RATE / 60;
+
+// A change of level taking effect at frame `start`: from `from` (the level of
+// the frame before) to `to`, reached LEVEL_RAMP_FRAMES later.
+struct LevelRamp {
+    int64_t start = 0;
+    float from = 1.0f;
+    float to = 1.0f;
+};
+
+// The level of frame `frame` (at or after the ramp's start).
+double LevelAt(const LevelRamp& ramp, int64_t frame);
+
 struct Player {
     openmpt_module* module = nullptr;
     std::vector<std::vector<RowFlow>> rowFlows;   // by pattern, then row
@@ -25,10 +40,10 @@ struct Player {
     uint32_t orderStarts = 0;
     PlayReading current{};
 
-    // The level asked for by SetMusicLevel, and the one the last sample
-    // rendered had (owned by whoever renders).
+    // The level asked for by SetMusicLevel, and the ramp to the last one taken
+    // (owned by whoever renders).
     std::atomic<float> level{1.0f};
-    float renderedLevel = 1.0f;
+    LevelRamp ramp;
 };
 
 // The player in use; null when no music plays. Set and cleared by the output.
@@ -43,7 +58,9 @@ Player* MakePlayerFromBytes(const std::vector<char>& bytes);
 void DestroyPlayer(Player* player);
 
 // Renders `count` frames to `out` (or nowhere), reading the position at every
-// slice boundary and applying the level.
+// slice boundary and applying the level. A level asked for since the last call
+// takes effect at the first of these frames, so the samples depend only on the
+// frames where the level changed, not on how many frames each call asks for.
 void RenderFrames(Player& player, int16_t* out, int64_t count);
 // Reads the position at `player.rendered` and counts the orders begun.
 void TakeReading(Player& player);
