@@ -120,7 +120,7 @@ void WriteOrderNotices(int32_t count) {
 
 int32_t FramesToMilliseconds(int64_t frames) { return static_cast<int32_t>(frames * 1000 / MUSIC_MIX_RATE); }
 
-void TakeReading(Player& player) {
+int32_t TakeReading(Player& player) {
     openmpt_module* module = player.module;
     PlayReading reading{openmpt_module_get_current_order(module), openmpt_module_get_current_row(module),
                         openmpt_module_get_current_speed(module), openmpt_module_get_current_tempo(module)};
@@ -128,25 +128,22 @@ void TakeReading(Player& player) {
                                  player.rendered - 1, MUSIC_MIX_RATE);
     player.orderStarts += starts;
     player.current = reading;
-    PublishReading(player, starts);
+    return starts;
 }
 
-void RenderFrames(Player& player, int16_t* out, int64_t count) {
+RenderedPiece RenderPiece(Player& player, int16_t* out, int64_t count) {
     std::array<int16_t, SLICE_FRAMES * MUSIC_CHANNELS> scratch;
-    int16_t* first = out;
-    int64_t firstFrame = player.rendered, total = count;
-    while (count > 0) {
-        int64_t chunk = std::min<int64_t>(SLICE_FRAMES - player.rendered % SLICE_FRAMES, count);
-        int16_t* target = out ? out : scratch.data();
-        size_t made = openmpt_module_read_interleaved_stereo(player.module, MUSIC_MIX_RATE,
-                                                             static_cast<size_t>(chunk), target);
-        std::fill(target + made * MUSIC_CHANNELS, target + chunk * MUSIC_CHANNELS, int16_t{0});
-        player.rendered += chunk;
-        count -= chunk;
-        if (out) out += chunk * MUSIC_CHANNELS;
-        if (player.rendered % SLICE_FRAMES == 0) TakeReading(player);
-    }
-    ApplyLevel(player, firstFrame, first, total);
+    int64_t first = player.rendered;
+    int64_t chunk = std::min<int64_t>(SLICE_FRAMES - first % SLICE_FRAMES, std::max<int64_t>(0, count));
+    if (chunk == 0) return {0, false, 0};
+    int16_t* target = out ? out : scratch.data();
+    size_t made = openmpt_module_read_interleaved_stereo(player.module, MUSIC_MIX_RATE, static_cast<size_t>(chunk),
+                                                         target);
+    std::fill(target + made * MUSIC_CHANNELS, target + chunk * MUSIC_CHANNELS, int16_t{0});
+    player.rendered += chunk;
+    ApplyLevel(player, first, out, chunk);
+    if (player.rendered % SLICE_FRAMES != 0) return {chunk, false, 0};
+    return {chunk, true, TakeReading(player)};
 }
 
 void DropMusicAhead() {

@@ -57,16 +57,24 @@ Player* MakePlayer(const char* path);
 Player* MakePlayerFromBytes(const std::vector<char>& bytes);
 void DestroyPlayer(Player* player);
 
-// Renders `count` frames to `out` (or nowhere), reading the position at every
-// slice boundary and applying the level. A level asked for since the last call
-// takes effect at the first of these frames, so the samples depend only on the
-// frames where the level changed, not on how many frames each call asks for.
-void RenderFrames(Player& player, int16_t* out, int64_t count);
-// Reads the position at `player.rendered` and counts the orders begun.
-void TakeReading(Player& player);
+// What one piece of rendering did: the frames it rendered, and whether it ended
+// a slice, where it read the position (`starts` orders began with that reading).
+struct RenderedPiece {
+    int64_t frames;
+    bool reading;
+    int32_t starts;
+};
 
-// Defined by the output: what becomes of a reading (`starts` orders began with it).
-void PublishReading(Player& player, int32_t starts);
+// Renders up to `count` frames to `out` (or nowhere), stopping at the next slice
+// boundary, where it reads the position; applies the level. What becomes of a
+// reading is the output's: the caller renders piece by piece and publishes each.
+// A level asked for since the last piece takes effect at its first frame, so the
+// samples depend only on the frames where the level changed, not on the sizes of
+// the pieces asked for.
+RenderedPiece RenderPiece(Player& player, int16_t* out, int64_t count);
+// Reads the position at `player.rendered` and counts the orders begun: the
+// number begun with this reading.
+int32_t TakeReading(Player& player);
 
 void WriteOrderNotices(int32_t count);
 int32_t FramesToMilliseconds(int64_t frames);

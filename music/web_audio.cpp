@@ -53,6 +53,21 @@ void WriteHeardNotices(WebOutput& output, const SliceRecord& heard) {
     output.noticesWritten = starts;
 }
 
+// The position read at the player's last frame, for the clock.
+void PublishReading(WebOutput& output) {
+    const Player& player = *output.player;
+    PublishSlice(output.ring,
+                 {player.rendered / SLICE_FRAMES, player.current.order, player.current.row, player.orderStarts});
+}
+
+void RenderFrames(WebOutput& output, int16_t* out, int64_t count) {
+    for (int64_t done = 0; done < count;) {
+        RenderedPiece piece = RenderPiece(*output.player, out + done * MUSIC_CHANNELS, count - done);
+        done += piece.frames;
+        if (piece.reading) PublishReading(output);
+    }
+}
+
 }  // namespace
 
 // Called by the audio node: `count` stereo frames, interleaved, for it to copy.
@@ -64,14 +79,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* web_audio_render(int count) {
     std::copy_n(output->ahead.begin() + static_cast<std::ptrdiff_t>(output->aheadTaken), taken, output->samples.begin());
     output->aheadTaken += taken;
     if (taken < output->samples.size())
-        RenderFrames(*output->player, output->samples.data() + taken,
+        RenderFrames(*output, output->samples.data() + taken,
                      static_cast<int64_t>((output->samples.size() - taken) / MUSIC_CHANNELS));
     return output->samples.data();
-}
-
-void PublishReading(Player& player, int32_t /*starts*/) {
-    PublishSlice(TheOutput->ring,
-                 {player.rendered / SLICE_FRAMES, player.current.order, player.current.row, player.orderStarts});
 }
 
 bool StartMusic(const char* path) {
@@ -83,8 +93,9 @@ bool StartMusic(const char* path) {
     TheOutput = output;
     // Order 0, row 0 at frame 0: the first order begins.
     TakeReading(*player);
+    PublishReading(*output);
     output->ahead.resize(FRAMES_AHEAD * MUSIC_CHANNELS);
-    RenderFrames(*player, output->ahead.data(), FRAMES_AHEAD);
+    RenderFrames(*output, output->ahead.data(), FRAMES_AHEAD);
     if (!web_audio_open(MUSIC_MIX_RATE, MUSIC_CHANNELS)) {
         TheOutput = nullptr;
         delete output;

@@ -1,5 +1,6 @@
-// The page's audio output for music/web_audio.cpp: a script node that asks the player
-// for samples, and the audio context's output timestamp for what is heard now.
+// The page's audio output for music/web_audio.cpp: a script node on the page's audio
+// context (Module.audioContext) that asks the player for samples, and the context's output
+// timestamp for what is heard now.
 mergeInto(LibraryManager.library, {
   // Frames a request asks for: about 46 ms, the page's thread renders them in well under 1 ms.
   $WEB_AUDIO_FRAMES: 2048,
@@ -14,17 +15,9 @@ mergeInto(LibraryManager.library, {
 
   web_audio_open__deps: ["$WEB_AUDIO_FRAMES", "$WEB_AUDIO_MARKS", "$webAudio", "web_audio_render"],
   web_audio_open: function (rate, channels) {
-    const page = typeof window !== "undefined" && window.invitation ? window.invitation : {};
-    let context = page.audio;
-    try {
-      if (!context) {
-        context = new AudioContext({ sampleRate: rate, latencyHint: "interactive" });
-        page.audio = context;
-      }
-    } catch (error) {
-      return 0;
-    }
-    if (context.sampleRate !== rate) return 0;
+    // The page's own context, handed over when the page made it (web/page.js): one owner.
+    const context = Module["audioContext"];
+    if (!context || context.sampleRate !== rate) return 0;
     const node = context.createScriptProcessor(WEB_AUDIO_FRAMES, 0, channels);
     const state = { context: context, node: node, rendered: 0, starts: [] };
     node.onaudioprocess = function (event) {

@@ -334,6 +334,8 @@ async function prepare() {
   // The sound's context once the pictures are on their way to the GPU: a page's first one
   // waits while the browser starts its audio service (0.1 to 0.2 s), and the GPU works meanwhile.
   invitation.audio = makeAudio();
+  // The page owns the context; the program plays on it.
+  program.audioContext = invitation.audio;
   mark("audioMade");
   if (!program._web_start_music())
     throw new PageError(errorBox.textContent || "The invitation cannot start here (its music could not be played).");
