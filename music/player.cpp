@@ -1,24 +1,15 @@
-// The module player: loading, rendering, the level and the position readings,
-// whichever output plays them.
+// The module player: rendering, the level and the position readings, whichever
+// output plays them (the desktop's device, the capture, the browser's audio worklet).
 #include "music/player.h"
 
 #include "music/clock.h"
-#include "platform/data_folder.h"
-#include "platform/platform.h"
 
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
-
-Player* ThePlayer;
-
-namespace {
 
 std::vector<std::vector<RowFlow>> ReadRowFlows(openmpt_module* module) {
     std::vector<std::vector<RowFlow>> flows(std::max(0, openmpt_module_get_num_patterns(module)));
@@ -40,6 +31,8 @@ std::vector<std::vector<RowFlow>> ReadRowFlows(openmpt_module* module) {
     }
     return flows;
 }
+
+namespace {
 
 RowFlow FlowAt(const Player& player, int32_t order, int32_t row) {
     int32_t pattern = openmpt_module_get_order_pattern(player.module, order);
@@ -69,39 +62,6 @@ void ApplyLevel(Player& player, int64_t first, int16_t* frames, int64_t count) {
     }
 }
 
-// A module read and made ready to play, not yet playing.
-struct LoadedModule {
-    std::string path;
-    openmpt_module* module = nullptr;   // null when it could not be loaded
-    std::vector<std::vector<RowFlow>> rowFlows;
-};
-
-LoadedModule LoadModule(const std::string& path) {
-    LoadedModule loaded{path, nullptr, {}};
-    std::string failure;
-    std::vector<char> bytes = ReadModuleFile(NativePath(path.c_str()), &failure);
-    if (bytes.empty()) return loaded;
-    loaded.module = CreateModule(bytes);
-    if (loaded.module) loaded.rowFlows = ReadRowFlows(loaded.module);
-    return loaded;
-}
-
-// The module loaded on a thread of its own while the window is being made;
-// the load is silent, so nothing it says can come before the pictures' messages.
-std::thread LoadingAhead;
-LoadedModule LoadedAhead;
-
-LoadedModule TakeLoadedModule(const char* path) {
-    if (LoadingAhead.joinable()) {
-        LoadingAhead.join();
-        LoadedModule loaded = std::move(LoadedAhead);
-        LoadedAhead = {};
-        if (loaded.path == path) return loaded;
-        if (loaded.module) openmpt_module_destroy(loaded.module);
-    }
-    return LoadModule(path);
-}
-
 }  // namespace
 
 double LevelAt(const LevelRamp& ramp, int64_t frame) {
@@ -111,14 +71,6 @@ double LevelAt(const LevelRamp& ramp, int64_t frame) {
     return ramp.from + (ramp.to - ramp.from) * static_cast<double>(into) / static_cast<double>(LEVEL_RAMP_FRAMES);
 }
 
-void WriteOrderNotices(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        std::fputs(MUSIC_ORDER_NOTICE, stdout);
-        std::fflush(stdout);
-    }
-}
-
-int32_t FramesToMilliseconds(int64_t frames) { return static_cast<int32_t>(frames * 1000 / MUSIC_MIX_RATE); }
 
 int32_t TakeReading(Player& player) {
     openmpt_module* module = player.module;
@@ -146,43 +98,18 @@ RenderedPiece RenderPiece(Player& player, int16_t* out, int64_t count) {
     return {chunk, true, TakeReading(player)};
 }
 
-void DropMusicAhead() {
-    if (!LoadingAhead.joinable()) return;
-    LoadingAhead.join();
-    if (LoadedAhead.module) openmpt_module_destroy(LoadedAhead.module);
-    LoadedAhead = {};
-}
-
-
-void LoadMusicAhead(const char* path) {
-    if (!PLATFORM_HAS_THREADS || LoadingAhead.joinable() || !path) return;
-    LoadingAhead = std::thread([wanted = std::string(path)] { LoadedAhead = LoadModule(wanted); });
-    static bool dropAtExit = std::atexit(DropMusicAhead) == 0;
-    (void)dropAtExit;
-}
-
-namespace {
-
-Player* PlayerOf(LoadedModule loaded) {
-    if (!loaded.module) return nullptr;
+Player* MakePlayerOf(openmpt_module* module, std::vector<std::vector<RowFlow>> rowFlows) {
+    if (!module) return nullptr;
     Player* player = new Player;
-    player->module = loaded.module;
-    player->rowFlows = std::move(loaded.rowFlows);
-    player->watch.orderCount = openmpt_module_get_num_orders(loaded.module);
+    player->module = module;
+    player->rowFlows = std::move(rowFlows);
+    player->watch.orderCount = openmpt_module_get_num_orders(module);
     return player;
 }
 
-}  // namespace
-
-Player* MakePlayer(const char* path) {
-    if (!path) return nullptr;
-    return PlayerOf(TakeLoadedModule(path));
-}
-
 Player* MakePlayerFromBytes(const std::vector<char>& bytes) {
-    LoadedModule loaded{"", CreateModule(bytes), {}};
-    if (loaded.module) loaded.rowFlows = ReadRowFlows(loaded.module);
-    return PlayerOf(std::move(loaded));
+    openmpt_module* module = CreateModule(bytes);
+    return module ? MakePlayerOf(module, ReadRowFlows(module)) : nullptr;
 }
 
 void DestroyPlayer(Player* player) {
@@ -191,6 +118,3 @@ void DestroyPlayer(Player* player) {
     delete player;
 }
 
-void SetMusicLevel(float level) {
-    if (Player* player = ThePlayer) player->level.store(std::clamp(level, 0.0f, 1.0f), std::memory_order_relaxed);
-}

@@ -46,15 +46,20 @@ struct Player {
     LevelRamp ramp;
 };
 
-// The player in use; null when no music plays. Set and cleared by the output.
+// The player in use in a native process; null when no music plays. Set and
+// cleared by the output.
 extern Player* ThePlayer;
 
 // The module of `path` (as the program writes it), loaded ahead when
 // LoadMusicAhead was asked for it, at frame 0 with no reading taken yet.
-// Null when it cannot be loaded.
+// Null when it cannot be loaded. (player_load.cpp: native processes only.)
 Player* MakePlayer(const char* path);
 // The same from a module's bytes already read.
 Player* MakePlayerFromBytes(const std::vector<char>& bytes);
+// A player of a module made by CreateModule (null gives null), owning it from now on.
+Player* MakePlayerOf(openmpt_module* module, std::vector<std::vector<RowFlow>> rowFlows);
+// How each row of each pattern moves the song on (by pattern, then row).
+std::vector<std::vector<RowFlow>> ReadRowFlows(openmpt_module* module);
 void DestroyPlayer(Player* player);
 
 // What one piece of rendering did: the frames it rendered, and whether it ended
@@ -76,5 +81,3 @@ RenderedPiece RenderPiece(Player& player, int16_t* out, int64_t count);
 // number begun with this reading.
 int32_t TakeReading(Player& player);
 
-void WriteOrderNotices(int32_t count);
-int32_t FramesToMilliseconds(int64_t frames);
