@@ -23,6 +23,9 @@ const MUSIC_CODE = "music-worklet.wasm";
 // The music is rendered at this rate; the sound card resamples if it must.
 const AUDIO_RATE = 44100;
 const AUDIO_START_TIMEOUT_MS = 3000;
+// The music wants no quick answers, only no gaps: the browser's larger device buffers, which a
+// busy machine's scheduler leaves time to fill (the clock accounts for the longer latency).
+const AUDIO_LATENCY = "playback";
 // A click made before the page was ready starts the show this long after it is ready: for
 // about 0.1 s after a load the browser is still at its own work (optimizing the program's hot
 // code, a collection), and a show begun then misses a refresh in its first frames one time in
@@ -284,7 +287,7 @@ function makeAudio() {
   if (!Context) throw new PageError("This browser cannot play sound (it has no Web Audio), and the invitation is timed to its music.");
   let audio;
   try {
-    audio = new Context({ sampleRate: AUDIO_RATE, latencyHint: "interactive" });
+    audio = new Context({ sampleRate: AUDIO_RATE, latencyHint: AUDIO_LATENCY });
   } catch (error) {
     throw new PageError(`No sound can be played here (${error.message}), and the invitation is timed to its music.`);
   }
