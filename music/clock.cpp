@@ -1,7 +1,10 @@
 // The music clock: the record of rendered slices and the position heard now.
 #include "music/clock.h"
 
+#include "music/music.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -64,3 +67,12 @@ SliceRecord HeardSlice(const SliceRing& ring, int64_t heard) {
     int64_t latestSlice = ring.latestSlice.load(std::memory_order_acquire);
     return UnpackSlice(ring.latest.load(std::memory_order_acquire), latestSlice);
 }
+
+void WriteOrderNotices(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        std::fputs(MUSIC_ORDER_NOTICE, stdout);
+        std::fflush(stdout);
+    }
+}
+
+int32_t FramesToMilliseconds(int64_t frames) { return static_cast<int32_t>(frames * 1000 / MUSIC_MIX_RATE); }

@@ -1,6 +1,6 @@
 // The music clock: which rendered frame is heard now, and the record kept of
 // every slice of rendered frames, so that the position heard can be looked up.
-// Pure; the player feeds it the device's counters.
+// Pure but for the notices; the player feeds it the device's counters.
 #pragma once
 
 #include <array>
@@ -57,3 +57,7 @@ SliceRecord HeardSlice(const SliceRing& ring, int64_t heard);
 // The record of the slice that holds frame `heard`, false when the ring no longer
 // (or not yet) holds it.
 bool FindSlice(const SliceRing& ring, int64_t heard, SliceRecord* record);
+
+// Writes `count` order notices (MUSIC_ORDER_NOTICE), each whole and flushed.
+void WriteOrderNotices(int32_t count);
+int32_t FramesToMilliseconds(int64_t frames);

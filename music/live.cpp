@@ -87,16 +87,23 @@ void OnDeviceClosed(void* user) {
     WriteHeardNotices(output);
 }
 
+// The position read at the player's last frame, for the main and the notice thread.
+void PublishReading(LiveOutput& output) {
+    const Player& player = *output.player;
+    PublishSlice(output.ring,
+                 {player.rendered / SLICE_FRAMES, player.current.order, player.current.row, player.orderStarts});
+}
+
 void FillDevice(void* user, int16_t* frames, int frameCount) {
-    RenderFrames(*static_cast<LiveOutput*>(user)->player, frames, frameCount);
+    LiveOutput& output = *static_cast<LiveOutput*>(user);
+    for (int64_t done = 0; done < frameCount;) {
+        RenderedPiece piece = RenderPiece(*output.player, frames + done * MUSIC_CHANNELS, frameCount - done);
+        done += piece.frames;
+        if (piece.reading) PublishReading(output);
+    }
 }
 
 }  // namespace
-
-void PublishReading(Player& player, int32_t /*starts*/) {
-    PublishSlice(TheOutput->ring,
-                 {player.rendered / SLICE_FRAMES, player.current.order, player.current.row, player.orderStarts});
-}
 
 bool StartMusic(const char* path) {
     if (ThePlayer) return false;
@@ -104,14 +111,12 @@ bool StartMusic(const char* path) {
     if (!player) return false;
     auto output = std::make_unique<LiveOutput>();
     output->player = player.get();
-    TheOutput = output.get();
     // Order 0, row 0 at frame 0: the first order begins.
     TakeReading(*player);
+    PublishReading(*output);
     if (!OpenAudioOutput(MUSIC_MIX_RATE, DEVICE_BUFFER_FRAMES, FillDevice, OnDeviceClosed, output.get(),
-                         &output->device)) {
-        TheOutput = nullptr;
+                         &output->device))
         return false;
-    }
     output->noticeThread = std::thread(RunNotices, output.get());
     ThePlayer = player.release();
     TheOutput = output.release();

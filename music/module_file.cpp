@@ -3,11 +3,9 @@
 #include "music/module_file.h"
 
 #include "music/module_layout.h"
-#include "platform/files.h"
 
 #include <libopenmpt/libopenmpt.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,36 +16,8 @@ namespace {
 // libopenmpt pans MOD channels to half its scale: 30 percent of that is a
 // separation of 0.15 with 0 for mono and 1 for full.
 constexpr int32_t STEREO_SEPARATION_PERCENT = 30;
-// Larger files are no modules of ours; refused before they are read.
-constexpr int64_t MAX_MODULE_BYTES = 64 << 20;
 
 }  // namespace
-
-// The module's bytes through the file hooks; empty, with `failure` saying why,
-// when there are none to load.
-std::vector<char> ReadModuleFile(const std::string& path, std::string* failure) {
-    std::vector<char> bytes;
-    void* file = ModuleFileOpen(path.c_str());
-    if (!file) {
-        *failure = FileErrorText(errno);
-        return bytes;
-    }
-    int32_t size = -1;
-    if (ModuleFileSeek(file, 0, 2) == 0) size = ModuleFileTell(file);
-    if (size == 0) {
-        *failure = "it is empty";
-    } else if (size < 0 || size > MAX_MODULE_BYTES) {
-        *failure = "it is larger than 64 MiB";
-    } else {
-        bytes.resize(static_cast<size_t>(size));
-        if (ModuleFileSeek(file, 0, 0) != 0 || ModuleFileRead(bytes.data(), size, file) != size) {
-            *failure = "it cannot be read";
-            bytes.clear();
-        }
-    }
-    ModuleFileClose(file);
-    return bytes;
-}
 
 // The player's warnings about what it loaded, one per line of its "warnings" text.
 static std::vector<std::string> LoadWarnings(openmpt_module* module) {
@@ -101,38 +71,6 @@ bool DescribeModule(const std::vector<char>& bytes, ModuleFacts* facts) {
     facts->seconds = openmpt_module_get_duration_seconds(module);
     openmpt_module_destroy(module);
     return true;
-}
-
-// --- File hooks -------------------------------------------------------------------
-
-void* ModuleFileOpen(const char* name) { return OpenRegularFileStream(name); }
-
-int32_t ModuleFileClose(void* handle) {
-    if (!handle) return -1;
-    return std::fclose(static_cast<FILE*>(handle)) == 0 ? 0 : -1;
-}
-
-int32_t ModuleFileRead(void* buffer, int32_t length, void* handle) {
-    if (!handle || !buffer || length <= 0) return 0;
-    return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(length), static_cast<FILE*>(handle)));
-}
-
-int32_t ModuleFileSeek(void* handle, int32_t position, int8_t mode) {
-    if (!handle) return -1;
-    int origin;
-    switch (mode) {
-    case 0: origin = SEEK_SET; break;
-    case 1: origin = SEEK_CUR; break;
-    case 2: origin = SEEK_END; break;
-    default: return -1;
-    }
-    return std::fseek(static_cast<FILE*>(handle), position, origin) == 0 ? 0 : -1;
-}
-
-int32_t ModuleFileTell(void* handle) {
-    if (!handle) return -1;
-    long position = std::ftell(static_cast<FILE*>(handle));
-    return position >= 0 && position <= INT32_MAX ? static_cast<int32_t>(position) : -1;
 }
 
 ModuleReport InspectModuleFile(const char* nativePath) {

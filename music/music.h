@@ -34,9 +34,11 @@ void StopMusic();
 // The music's level from the next samples rendered on: 1 plays it as written,
 // 0 is silence. The samples are scaled by the level squared, so the loudness
 // falls about as evenly as the light of a picture faded by the same level; the
-// change is spread in a straight line over the next stretch rendered (a device
-// buffer live, up to the instant asked for offline), so it never clicks. Until a
-// level below 1 is set no sample is touched.
+// change takes effect at the next frame rendered (the next device buffer live,
+// the instant the music was last rendered to offline) and is spread in a
+// straight line over the following 1/60 s of frames, so it never clicks. The
+// samples depend only on the frames where the level changed, never on the sizes
+// of the renders. Until a level below 1 is set no sample is touched.
 void SetMusicLevel(float level);
 
 // What is heard now.

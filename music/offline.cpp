@@ -18,6 +18,21 @@ int64_t Emitted;
 std::array<int16_t, MUSIC_CHANNELS> Ahead;
 bool Notices = true;
 
+// What becomes of a reading offline: its order notices, unless the caller wants none.
+void Publish(int32_t starts) {
+    if (Notices) WriteOrderNotices(starts);
+}
+
+// Renders `count` frames to `out` (or nowhere); the order notices are written as the
+// orders begin, for offline the position is exact at every instant.
+void RenderFrames(Player& player, int16_t* out, int64_t count) {
+    for (int64_t done = 0; done < count;) {
+        RenderedPiece piece = RenderPiece(player, out ? out + done * MUSIC_CHANNELS : nullptr, count - done);
+        done += piece.frames;
+        if (piece.reading) Publish(piece.starts);
+    }
+}
+
 // Offline: appends `count` frames for the caller, the one rendered ahead
 // first; the last one rendered now stays ahead.
 void AppendRendered(Player& player, std::vector<int16_t>& target, int64_t count) {
@@ -30,23 +45,15 @@ void AppendRendered(Player& player, std::vector<int16_t>& target, int64_t count)
     target.resize(target.size() - MUSIC_CHANNELS);
 }
 
-}  // namespace
-
-void PublishReading(Player& /*player*/, int32_t starts) {
-    if (Notices) WriteOrderNotices(starts);
-}
-
-namespace {
-
 bool StartPlayer(Player* player, bool notices) {
     if (!player) return false;
     Notices = notices;
     Emitted = 0;
     Ahead = {};
     // Order 0, row 0 at frame 0: the first order begins.
-    TakeReading(*player);
+    Publish(TakeReading(*player));
     RenderFrames(*player, Ahead.data(), 1);
-    TakeReading(*player);
+    Publish(TakeReading(*player));
     ThePlayer = player;
     return true;
 }
@@ -90,5 +97,5 @@ void RenderMusicUntil(int64_t frame, std::vector<int16_t>* out) {
         AppendRendered(*player, *out, count);
     }
     // The instant asked for, unless a slice boundary just read it.
-    if (player->rendered % SLICE_FRAMES != 0) TakeReading(*player);
+    if (player->rendered % SLICE_FRAMES != 0) Publish(TakeReading(*player));
 }

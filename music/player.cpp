@@ -1,24 +1,15 @@
-// The module player: loading, rendering, the level and the position readings,
-// whichever output plays them.
+// The module player: rendering, the level and the position readings, whichever
+// output plays them (the desktop's device, the capture, the browser's audio worklet).
 #include "music/player.h"
 
 #include "music/clock.h"
-#include "platform/data_folder.h"
-#include "platform/platform.h"
 
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
-
-Player* ThePlayer;
-
-namespace {
 
 std::vector<std::vector<RowFlow>> ReadRowFlows(openmpt_module* module) {
     std::vector<std::vector<RowFlow>> flows(std::max(0, openmpt_module_get_num_patterns(module)));
@@ -41,6 +32,8 @@ std::vector<std::vector<RowFlow>> ReadRowFlows(openmpt_module* module) {
     return flows;
 }
 
+namespace {
+
 RowFlow FlowAt(const Player& player, int32_t order, int32_t row) {
     int32_t pattern = openmpt_module_get_order_pattern(player.module, order);
     if (pattern < 0 || pattern >= static_cast<int32_t>(player.rowFlows.size())) return {};
@@ -49,14 +42,19 @@ RowFlow FlowAt(const Player& player, int32_t order, int32_t row) {
     return rows[row];
 }
 
-// Moves the level of `count` frames in a straight line from the one rendered
-// last to the one asked for, scaling the samples by its square.
-void ApplyLevel(Player& player, int16_t* frames, int64_t count) {
-    float from = player.renderedLevel, to = player.level.load(std::memory_order_relaxed);
-    player.renderedLevel = to;
-    if ((from == 1.0f && to == 1.0f) || !frames || count <= 0) return;
+// Takes the level asked for at the next frame rendered, then scales the samples
+// of `count` frames from there by the square of their level.
+void ApplyLevel(Player& player, int64_t first, int16_t* frames, int64_t count) {
+    float wanted = player.level.load(std::memory_order_relaxed);
+    if (wanted != player.ramp.to) {
+        float now = static_cast<float>(LevelAt(player.ramp, first - 1));
+        player.ramp = {first, now, wanted};
+    }
+    const LevelRamp& ramp = player.ramp;
+    if (!frames || count <= 0) return;
+    if (ramp.to == 1.0f && (ramp.from == 1.0f || first >= ramp.start + LEVEL_RAMP_FRAMES)) return;
     for (int64_t i = 0; i < count; ++i) {
-        double level = from + (to - from) * static_cast<double>(i + 1) / static_cast<double>(count);
+        double level = LevelAt(ramp, first + i);
         for (int32_t c = 0; c < MUSIC_CHANNELS; ++c) {
             int16_t& sample = frames[i * MUSIC_CHANNELS + c];
             sample = static_cast<int16_t>(std::lround(sample * level * level));
@@ -64,51 +62,17 @@ void ApplyLevel(Player& player, int16_t* frames, int64_t count) {
     }
 }
 
-// A module read and made ready to play, not yet playing.
-struct LoadedModule {
-    std::string path;
-    openmpt_module* module = nullptr;   // null when it could not be loaded
-    std::vector<std::vector<RowFlow>> rowFlows;
-};
-
-LoadedModule LoadModule(const std::string& path) {
-    LoadedModule loaded{path, nullptr, {}};
-    std::string failure;
-    std::vector<char> bytes = ReadModuleFile(NativePath(path.c_str()), &failure);
-    if (bytes.empty()) return loaded;
-    loaded.module = CreateModule(bytes);
-    if (loaded.module) loaded.rowFlows = ReadRowFlows(loaded.module);
-    return loaded;
-}
-
-// The module loaded on a thread of its own while the window is being made;
-// the load is silent, so nothing it says can come before the pictures' messages.
-std::thread LoadingAhead;
-LoadedModule LoadedAhead;
-
-LoadedModule TakeLoadedModule(const char* path) {
-    if (LoadingAhead.joinable()) {
-        LoadingAhead.join();
-        LoadedModule loaded = std::move(LoadedAhead);
-        LoadedAhead = {};
-        if (loaded.path == path) return loaded;
-        if (loaded.module) openmpt_module_destroy(loaded.module);
-    }
-    return LoadModule(path);
-}
-
 }  // namespace
 
-void WriteOrderNotices(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        std::fputs(MUSIC_ORDER_NOTICE, stdout);
-        std::fflush(stdout);
-    }
+double LevelAt(const LevelRamp& ramp, int64_t frame) {
+    int64_t into = frame - ramp.start + 1;
+    if (into >= LEVEL_RAMP_FRAMES) return ramp.to;
+    if (into <= 0) return ramp.from;
+    return ramp.from + (ramp.to - ramp.from) * static_cast<double>(into) / static_cast<double>(LEVEL_RAMP_FRAMES);
 }
 
-int32_t FramesToMilliseconds(int64_t frames) { return static_cast<int32_t>(frames * 1000 / MUSIC_MIX_RATE); }
 
-void TakeReading(Player& player) {
+int32_t TakeReading(Player& player) {
     openmpt_module* module = player.module;
     PlayReading reading{openmpt_module_get_current_order(module), openmpt_module_get_current_row(module),
                         openmpt_module_get_current_speed(module), openmpt_module_get_current_tempo(module)};
@@ -116,64 +80,36 @@ void TakeReading(Player& player) {
                                  player.rendered - 1, MUSIC_MIX_RATE);
     player.orderStarts += starts;
     player.current = reading;
-    PublishReading(player, starts);
+    return starts;
 }
 
-void RenderFrames(Player& player, int16_t* out, int64_t count) {
+RenderedPiece RenderPiece(Player& player, int16_t* out, int64_t count) {
     std::array<int16_t, SLICE_FRAMES * MUSIC_CHANNELS> scratch;
-    int16_t* first = out;
-    int64_t total = count;
-    while (count > 0) {
-        int64_t chunk = std::min<int64_t>(SLICE_FRAMES - player.rendered % SLICE_FRAMES, count);
-        int16_t* target = out ? out : scratch.data();
-        size_t made = openmpt_module_read_interleaved_stereo(player.module, MUSIC_MIX_RATE,
-                                                             static_cast<size_t>(chunk), target);
-        std::fill(target + made * MUSIC_CHANNELS, target + chunk * MUSIC_CHANNELS, int16_t{0});
-        player.rendered += chunk;
-        count -= chunk;
-        if (out) out += chunk * MUSIC_CHANNELS;
-        if (player.rendered % SLICE_FRAMES == 0) TakeReading(player);
-    }
-    ApplyLevel(player, first, total);
+    int64_t first = player.rendered;
+    int64_t chunk = std::min<int64_t>(SLICE_FRAMES - first % SLICE_FRAMES, std::max<int64_t>(0, count));
+    if (chunk == 0) return {0, false, 0};
+    int16_t* target = out ? out : scratch.data();
+    size_t made = openmpt_module_read_interleaved_stereo(player.module, MUSIC_MIX_RATE, static_cast<size_t>(chunk),
+                                                         target);
+    std::fill(target + made * MUSIC_CHANNELS, target + chunk * MUSIC_CHANNELS, int16_t{0});
+    player.rendered += chunk;
+    ApplyLevel(player, first, out, chunk);
+    if (player.rendered % SLICE_FRAMES != 0) return {chunk, false, 0};
+    return {chunk, true, TakeReading(player)};
 }
 
-void DropMusicAhead() {
-    if (!LoadingAhead.joinable()) return;
-    LoadingAhead.join();
-    if (LoadedAhead.module) openmpt_module_destroy(LoadedAhead.module);
-    LoadedAhead = {};
-}
-
-
-void LoadMusicAhead(const char* path) {
-    if (!PLATFORM_HAS_THREADS || LoadingAhead.joinable() || !path) return;
-    LoadingAhead = std::thread([wanted = std::string(path)] { LoadedAhead = LoadModule(wanted); });
-    static bool dropAtExit = std::atexit(DropMusicAhead) == 0;
-    (void)dropAtExit;
-}
-
-namespace {
-
-Player* PlayerOf(LoadedModule loaded) {
-    if (!loaded.module) return nullptr;
+Player* MakePlayerOf(openmpt_module* module, std::vector<std::vector<RowFlow>> rowFlows) {
+    if (!module) return nullptr;
     Player* player = new Player;
-    player->module = loaded.module;
-    player->rowFlows = std::move(loaded.rowFlows);
-    player->watch.orderCount = openmpt_module_get_num_orders(loaded.module);
+    player->module = module;
+    player->rowFlows = std::move(rowFlows);
+    player->watch.orderCount = openmpt_module_get_num_orders(module);
     return player;
 }
 
-}  // namespace
-
-Player* MakePlayer(const char* path) {
-    if (!path) return nullptr;
-    return PlayerOf(TakeLoadedModule(path));
-}
-
 Player* MakePlayerFromBytes(const std::vector<char>& bytes) {
-    LoadedModule loaded{"", CreateModule(bytes), {}};
-    if (loaded.module) loaded.rowFlows = ReadRowFlows(loaded.module);
-    return PlayerOf(std::move(loaded));
+    openmpt_module* module = CreateModule(bytes);
+    return module ? MakePlayerOf(module, ReadRowFlows(module)) : nullptr;
 }
 
 void DestroyPlayer(Player* player) {
@@ -182,6 +118,3 @@ void DestroyPlayer(Player* player) {
     delete player;
 }
 
-void SetMusicLevel(float level) {
-    if (Player* player = ThePlayer) player->level.store(std::clamp(level, 0.0f, 1.0f), std::memory_order_relaxed);
-}

@@ -13,6 +13,21 @@
 
 struct openmpt_module;
 
+// Frames over which a change of the music's level moves in a straight line: one
+// video frame at 60 per second, so a fade heard at any frame rate stays smooth.
+constexpr int64_t LEVEL_RAMP_FRAMES = MUSIC_MIX_RATE / 60;
+
+// A change of level taking effect at frame `start`: from `from` (the level of
+// the frame before) to `to`, reached LEVEL_RAMP_FRAMES later.
+struct LevelRamp {
+    int64_t start = 0;
+    float from = 1.0f;
+    float to = 1.0f;
+};
+
+// The level of frame `frame` (at or after the ramp's start).
+double LevelAt(const LevelRamp& ramp, int64_t frame);
+
 struct Player {
     openmpt_module* module = nullptr;
     std::vector<std::vector<RowFlow>> rowFlows;   // by pattern, then row
@@ -25,31 +40,44 @@ struct Player {
     uint32_t orderStarts = 0;
     PlayReading current{};
 
-    // The level asked for by SetMusicLevel, and the one the last sample
-    // rendered had (owned by whoever renders).
+    // The level asked for by SetMusicLevel, and the ramp to the last one taken
+    // (owned by whoever renders).
     std::atomic<float> level{1.0f};
-    float renderedLevel = 1.0f;
+    LevelRamp ramp;
 };
 
-// The player in use; null when no music plays. Set and cleared by the output.
+// The player in use in a native process; null when no music plays. Set and
+// cleared by the output.
 extern Player* ThePlayer;
 
 // The module of `path` (as the program writes it), loaded ahead when
 // LoadMusicAhead was asked for it, at frame 0 with no reading taken yet.
-// Null when it cannot be loaded.
+// Null when it cannot be loaded. (player_load.cpp: native processes only.)
 Player* MakePlayer(const char* path);
 // The same from a module's bytes already read.
 Player* MakePlayerFromBytes(const std::vector<char>& bytes);
+// A player of a module made by CreateModule (null gives null), owning it from now on.
+Player* MakePlayerOf(openmpt_module* module, std::vector<std::vector<RowFlow>> rowFlows);
+// How each row of each pattern moves the song on (by pattern, then row).
+std::vector<std::vector<RowFlow>> ReadRowFlows(openmpt_module* module);
 void DestroyPlayer(Player* player);
 
-// Renders `count` frames to `out` (or nowhere), reading the position at every
-// slice boundary and applying the level.
-void RenderFrames(Player& player, int16_t* out, int64_t count);
-// Reads the position at `player.rendered` and counts the orders begun.
-void TakeReading(Player& player);
+// What one piece of rendering did: the frames it rendered, and whether it ended
+// a slice, where it read the position (`starts` orders began with that reading).
+struct RenderedPiece {
+    int64_t frames;
+    bool reading;
+    int32_t starts;
+};
 
-// Defined by the output: what becomes of a reading (`starts` orders began with it).
-void PublishReading(Player& player, int32_t starts);
+// Renders up to `count` frames to `out` (or nowhere), stopping at the next slice
+// boundary, where it reads the position; applies the level. What becomes of a
+// reading is the output's: the caller renders piece by piece and publishes each.
+// A level asked for since the last piece takes effect at its first frame, so the
+// samples depend only on the frames where the level changed, not on the sizes of
+// the pieces asked for.
+RenderedPiece RenderPiece(Player& player, int16_t* out, int64_t count);
+// Reads the position at `player.rendered` and counts the orders begun: the
+// number begun with this reading.
+int32_t TakeReading(Player& player);
 
-void WriteOrderNotices(int32_t count);
-int32_t FramesToMilliseconds(int64_t frames);

@@ -1,51 +1,43 @@
-// The page's audio output for music/web_audio.cpp: a script node that asks the player
-// for samples, and the audio context's output timestamp for what is heard now.
+// The page's audio output for music/web_audio.cpp: an audio worklet node on the page's
+// audio context (Module.audioContext, whose worklet holds the player: music/worklet.cpp
+// and music/worklet_processor.js), handed the player's code (Module.musicCode, compiled
+// by the page) and the module's bytes once; its reports of what it has rendered, and the
+// context's output timestamp, give what is heard now.
 mergeInto(LibraryManager.library, {
-  // Frames a request asks for: about 46 ms, the page's thread renders them in well under 1 ms.
-  $WEB_AUDIO_FRAMES: 2048,
-  // Requests remembered for the clock, about 370 ms of them. A request's playbackTime is
-  // counted from when the page's thread got to it, a device callback or more late when that
-  // thread was busy, never early; the requests play back to back, so each one says where the
-  // music's first frame is on the context's timeline, and the earliest of the recent ones is
-  // the truest. A request the node could not wait for (it plays silence then) moves that
-  // place on for good: forgotten requests let the clock follow within this many.
-  $WEB_AUDIO_MARKS: 8,
   $webAudio: null,
 
-  web_audio_open__deps: ["$WEB_AUDIO_FRAMES", "$WEB_AUDIO_MARKS", "$webAudio", "web_audio_render"],
-  web_audio_open: function (rate, channels) {
-    const page = typeof window !== "undefined" && window.invitation ? window.invitation : {};
-    let context = page.audio;
+  // 1 when the node is made; whether the player takes the module comes later, as the
+  // promise Module.musicLoaded (true or the reason it does not play).
+  web_audio_open__deps: ["$webAudio", "web_audio_reading"],
+  web_audio_open: function (bytes, size, rate, channels) {
+    // The page's own context, handed over when the page made it (web/page.js): one owner.
+    const context = Module["audioContext"];
+    if (!context || context.sampleRate !== rate || typeof AudioWorkletNode !== "function") return 0;
+    let node;
     try {
-      if (!context) {
-        context = new AudioContext({ sampleRate: rate, latencyHint: "interactive" });
-        page.audio = context;
-      }
+      node = new AudioWorkletNode(context, "invitation-music",
+                                  { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [channels] });
     } catch (error) {
       return 0;
     }
-    if (context.sampleRate !== rate) return 0;
-    const node = context.createScriptProcessor(WEB_AUDIO_FRAMES, 0, channels);
-    const state = { context: context, node: node, rendered: 0, starts: [] };
-    node.onaudioprocess = function (event) {
-      const out = event.outputBuffer;
-      const count = out.length;
-      const pointer = _web_audio_render(count);
-      const left = out.getChannelData(0), right = out.getChannelData(1);
-      if (!pointer) {
-        left.fill(0);
-        right.fill(0);
-        return;
+    const state = { context: context, node: node, startFrame: -1, rendered: 0, level: 1 };
+    let loaded;
+    Module["musicLoaded"] = new Promise(resolve => { loaded = resolve; });
+    node.port.onmessage = function (event) {
+      const message = event.data;
+      if (message.type === "loaded") {
+        loaded(message.ok ? true : (message.why || "the player cannot load it as a module"));
+      } else if (message.type === "rendered" && webAudio === state) {
+        if (message.startFrame >= 0) state.startFrame = message.startFrame;
+        state.rendered = message.rendered;
+        const readings = message.readings;
+        for (let i = 0; i + 3 < readings.length; i += 4)
+          _web_audio_reading(readings[i], readings[i + 1], readings[i + 2], readings[i + 3]);
       }
-      const samples = HEAP16.subarray(pointer >> 1, (pointer >> 1) + count * 2);
-      for (let i = 0; i < count; ++i) {
-        left[i] = samples[2 * i] / 32768;
-        right[i] = samples[2 * i + 1] / 32768;
-      }
-      state.starts.push(event.playbackTime - state.rendered / context.sampleRate);
-      if (state.starts.length > WEB_AUDIO_MARKS) state.starts.shift();
-      state.rendered += count;
     };
+    // A copy: the player takes it over.
+    const copy = HEAPU8.slice(bytes, bytes + size).buffer;
+    node.port.postMessage({ type: "module", bytes: copy, code: Module["musicCode"] }, [copy]);
     webAudio = state;
     return 1;
   },
@@ -58,17 +50,27 @@ mergeInto(LibraryManager.library, {
   web_audio_close__deps: ["$webAudio"],
   web_audio_close: function () {
     if (!webAudio) return;
-    webAudio.node.onaudioprocess = null;
+    webAudio.node.port.postMessage({ type: "close" });
+    webAudio.node.port.onmessage = null;
     webAudio.node.disconnect();
     webAudio = null;
   },
 
+  // Sent only when it changes: the show sets it every frame.
+  web_audio_set_level__deps: ["$webAudio"],
+  web_audio_set_level: function (level) {
+    if (!webAudio || webAudio.level === level) return;
+    webAudio.level = level;
+    webAudio.node.port.postMessage({ type: "level", level: level });
+  },
+
   // The frame heard now: the context time at the speaker (its output timestamp, moved on
-  // to this instant) from where the music's first frame plays; negative before it.
+  // to this instant) from where the music's first frame plays; 0 before it, never beyond
+  // what the worklet has reported rendered.
   web_audio_heard_frame__deps: ["$webAudio"],
   web_audio_heard_frame: function () {
     const state = webAudio;
-    if (!state || state.starts.length === 0) return 0;
+    if (!state || state.startFrame < 0) return 0;
     const context = state.context;
     let now;
     const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
@@ -76,6 +78,7 @@ mergeInto(LibraryManager.library, {
       now = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
     else
       now = context.currentTime - (context.outputLatency || context.baseLatency || 0);
-    return (now - Math.min.apply(null, state.starts)) * context.sampleRate;
+    const heard = now * context.sampleRate - state.startFrame;
+    return Math.max(0, Math.min(state.rendered, heard));
   },
 });

@@ -17,9 +17,15 @@ const PROGRAM_CODE = "invitation.wasm";
 const CHECK_SCRIPT = "invitation-check.js";
 const CHECK_CODE = "invitation-check.wasm";
 const CHECK_MODE = new URLSearchParams(location.search).has("check");
+// The player, made on the browser's audio thread (music/worklet_processor.js).
+const MUSIC_WORKLET = "music-worklet.js";
+const MUSIC_CODE = "music-worklet.wasm";
 // The music is rendered at this rate; the sound card resamples if it must.
 const AUDIO_RATE = 44100;
 const AUDIO_START_TIMEOUT_MS = 3000;
+// The music wants no quick answers, only no gaps: the browser's larger device buffers, which a
+// busy machine's scheduler leaves time to fill (the clock accounts for the longer latency).
+const AUDIO_LATENCY = "playback";
 // A click made before the page was ready starts the show this long after it is ready: for
 // about 0.1 s after a load the browser is still at its own work (optimizing the program's hot
 // code, a collection), and a show begun then misses a refresh in its first frames one time in
@@ -281,12 +287,22 @@ function makeAudio() {
   if (!Context) throw new PageError("This browser cannot play sound (it has no Web Audio), and the invitation is timed to its music.");
   let audio;
   try {
-    audio = new Context({ sampleRate: AUDIO_RATE, latencyHint: "interactive" });
+    audio = new Context({ sampleRate: AUDIO_RATE, latencyHint: AUDIO_LATENCY });
   } catch (error) {
     throw new PageError(`No sound can be played here (${error.message}), and the invitation is timed to its music.`);
   }
   if (audio.state === "running") audio.suspend();
   return audio;
+}
+
+// The player's module on the context's audio thread; it compiles there while the GPU
+// works through the pictures.
+async function addMusicWorklet(audio) {
+  try {
+    await audio.audioWorklet.addModule(MUSIC_WORKLET);
+  } catch (error) {
+    throw new PageError(`The invitation's music player (${MUSIC_WORKLET}) could not be loaded: ${error.message || error}`);
+  }
 }
 
 async function resumeAudio(audio) {
@@ -297,7 +313,7 @@ async function resumeAudio(audio) {
 }
 
 // The network's part, started at the page's first moment, before anything else holds the
-// page's thread: the package and the program's code.
+// page's thread: the package, the program's code and the music player's.
 let loading = null;
 
 function startLoading() {
@@ -305,6 +321,7 @@ function startLoading() {
   mark("navigationToScript");
   const compiled = compileProgram(CHECK_MODE ? CHECK_CODE : PROGRAM_CODE);
   loading = {
+    musicCode: CHECK_MODE ? null : compileProgram(MUSIC_CODE),
     files: loadPackage(share => { progressText.textContent = `Loading… ${Math.round(share * 100)}%`; })
       .then(files => { mark("packageUnpacked"); return files; }),
     program: loadProgram(compiled).then(program => { mark("programCompiled"); return program; }),
@@ -313,13 +330,14 @@ function startLoading() {
   compiled.catch(() => {});
   loading.files.catch(() => {});
   loading.program.catch(() => {});
+  if (loading.musicCode) loading.musicCode.catch(() => {});
   return loading;
 }
 
 // Everything before the show, behind the start screen: the program and the package in
 // parallel, then the pictures decoded, uploaded and drawn once.
 async function prepare() {
-  const { files: packageLoad, program: programLoad } = startLoading();
+  const { files: packageLoad, program: programLoad, musicCode } = startLoading();
   const [files, program] = await Promise.all([packageLoad, programLoad]);
   invitation.files = files;
   storeFiles(program, files);
@@ -334,9 +352,17 @@ async function prepare() {
   // The sound's context once the pictures are on their way to the GPU: a page's first one
   // waits while the browser starts its audio service (0.1 to 0.2 s), and the GPU works meanwhile.
   invitation.audio = makeAudio();
+  // The page owns the context; the program plays on it.
+  program.audioContext = invitation.audio;
   mark("audioMade");
+  await addMusicWorklet(invitation.audio);
+  program.musicCode = await musicCode;
+  mark("workletAdded");
   if (!program._web_start_music())
     throw new PageError(errorBox.textContent || "The invitation cannot start here (its music could not be played).");
+  const loaded = await program.musicLoaded;
+  if (loaded !== true)
+    throw new PageError(`The invitation cannot run: its music does not play (${loaded}).`);
   mark("ready");
   invitation.program = program;
   return program;
@@ -517,6 +543,11 @@ function makeContext() {
 }
 
 function init() {
+  if (!CHECK_MODE && typeof AudioWorkletNode !== "function") {
+    showError("This browser makes sound for pages only when they come over https:// (or from this computer), " +
+              "and the invitation is timed to its music. Open it at its https:// address.");
+    return false;
+  }
   startLoading();
   if (!makeContext()) {
     showError("This browser cannot show WebGL 2, which the invitation draws with. " +

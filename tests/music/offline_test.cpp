@@ -220,42 +220,66 @@ TEST_F(OfflineMusic, ModuleLoadedAheadPlaysAsAPlainStart) {
     LoadMusicAhead(twoOrders.c_str());
 }
 
-TEST_F(OfflineMusic, LevelMovesInAStraightLineOverWhatIsRenderedNext) {
+struct LevelChange {
+    int64_t frame;
+    float level;
+};
+
+// Rendered in steps as RenderInSteps, with each change of level asked for when the render
+// reaches its frame.
+std::vector<int16_t> RenderWithLevels(const std::string& path, const std::vector<int64_t>& steps,
+                                      const std::vector<LevelChange>& changes, int64_t until) {
+    std::vector<int16_t> samples;
+    if (!StartMusic(path.c_str())) return samples;
+    int64_t frame = 0;
+    size_t next = 0;
+    for (size_t i = 0; frame < until; ++i) {
+        int64_t to = std::min(until, frame + steps[i % steps.size()]);
+        if (next < changes.size()) to = std::min(to, changes[next].frame);
+        RenderMusicUntil(to, &samples);
+        frame = to;
+        if (next < changes.size() && frame == changes[next].frame) SetMusicLevel(changes[next++].level);
+    }
+    StopMusic();
+    return samples;
+}
+
+TEST_F(OfflineMusic, LevelMovesInAStraightLineOverOneSixtiethOfASecond) {
     std::string path = WriteMod(TwoOrders());
     int64_t until = PATTERN + 20000;
     std::vector<int16_t> plain = RenderInSteps(path, {735}, until);
-    // Half a second as written, then 0.8 reached over the next 1000 frames, held
-    // for 1000, then silence reached over another 1000.
+    // Half a second as written (1 touches nothing), then 0.8 asked for, then silence
+    // 2000 frames later; each reached over LEVEL_RAMP_FRAMES (735).
     constexpr int64_t START = MUSIC_MIX_RATE / 2;
-    ASSERT_TRUE(StartMusic(path.c_str()));
-    std::vector<int16_t> faded;
-    SetMusicLevel(1.0f);   // as written: nothing is touched
-    RenderMusicUntil(START, &faded);
-    SetMusicLevel(0.8f);
-    RenderMusicUntil(START + 1000, &faded);
-    RenderMusicUntil(START + 2000, &faded);
-    SetMusicLevel(0.0f);
-    RenderMusicUntil(START + 3000, &faded);
-    RenderMusicUntil(until, &faded);
+    const std::vector<LevelChange> changes = {{0, 1.0f}, {START, 0.8f}, {START + 2000, 0.0f}};
+    std::vector<int16_t> faded = RenderWithLevels(path, {735}, changes, until);
     ASSERT_EQ(faded.size(), plain.size());
     EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 2 * (START + 1), faded.begin())) << "changed before the call";
     // Frame START was rendered ahead with the instant before it: the ramps start one frame on.
     const struct {
         int64_t frame;
         double level;
-    } marks[] = {{START + 1, 0.9998}, {START + 500, 0.9},  {START + 1000, 0.8},
-                 {START + 1750, 0.8},   {START + 2500, 0.4}, {START + 2999, 0.0008}};
+    } marks[] = {{START + 1, 0.99973}, {START + 368, 0.89986}, {START + 735, 0.8},
+                 {START + 1750, 0.8},  {START + 2368, 0.39946}, {START + 2734, 0.00109}};
     for (const auto& mark : marks)
         for (int64_t c = 0; c < 2; ++c) {
             size_t i = static_cast<size_t>(2 * mark.frame + c);
-            EXPECT_NEAR(faded[i], plain[i] * mark.level * mark.level, 0.51)
-                << "frame " << mark.frame;
+            EXPECT_NEAR(faded[i], plain[i] * mark.level * mark.level, 0.51) << "frame " << mark.frame;
         }
-    EXPECT_TRUE(std::all_of(faded.begin() + 2 * (START + 3000), faded.end(), [](int16_t v) { return v == 0; }))
+    EXPECT_TRUE(std::all_of(faded.begin() + 2 * (START + 2736), faded.end(), [](int16_t v) { return v == 0; }))
         << "not silent at level 0";
     bool plainSound = false;
-    for (size_t i = 2 * (START + 3000); i < plain.size(); ++i) plainSound = plainSound || plain[i] != 0;
+    for (size_t i = 2 * (START + 2736); i < plain.size(); ++i) plainSound = plainSound || plain[i] != 0;
     EXPECT_TRUE(plainSound) << "the module is silent there anyway";
+
+    // The same frames whatever the sizes of the renders: a video frame's at 60, 50 or 30 per
+    // second, an audio worklet's quantum, odd ones; changes closer than a ramp included.
+    const std::vector<LevelChange> fade = {{START, 0.8f}, {START + 300, 0.3f}, {START + 5000, 0.6f},
+                                           {START + 5100, 0.0f}, {START + 9000, 1.0f}};
+    std::vector<int16_t> first = RenderWithLevels(path, {735}, fade, until);
+    EXPECT_NE(first, plain);
+    for (const std::vector<int64_t>& steps : std::vector<std::vector<int64_t>>{{882}, {1470}, {128}, {1, 255, 4000, 3}})
+        EXPECT_EQ(RenderWithLevels(path, steps, fade, until), first) << "steps of " << steps[0];
 }
 
 // Side over mid of one note on one channel: +0.15 for a left channel, -0.15 for a right one.

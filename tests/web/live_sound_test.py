@@ -8,9 +8,11 @@ of the music) and its audio.wav must be what was heard, window by window (sound-
 which must also hear a 50 ms dropout). The page's music clock must be what the sink has
 played: the median of their difference within one frame.
 
-    with-pulseaudio live_sound_test.py CAPTURE_TOOL SOUND_COMPARE DATA_DIR WEB_DIR SHOTS_DIR
+    with-pulseaudio live_sound_test.py CAPTURE_TOOL SOUND_COMPARE DATA_DIR WEB_DIR SHOTS_DIR [--main-thread]
 
-The recording and the capture's audio.wav are kept in SHOTS_DIR when the sound differs."""
+The recording and the capture's audio.wav are kept in SHOTS_DIR when the sound differs.
+With --main-thread the page's music worklet is run on its main thread instead, fed by a
+script node (tests/web/main_thread_music.js, a fixture): then the test must fail."""
 
 import os
 import random
@@ -36,20 +38,23 @@ VK_ESCAPE = 27
 ESCAPE_MS = 10500
 ESCAPE_DOWN_MS = ESCAPE_MS - 200
 FRAME_MS = 1000 / 60
-# The machine running the tests is shared with builds and other browsers. Behind them, at any
-# niceness (Chromium sets its threads' niceness itself anyway), Chromium's audio service waited
-# 100 ms and more to write to the server, and the page's main thread, which must answer the
-# script node within one of its requests (46 ms) or be heard as stale sound, was held up as
-# long, waiting on the rest of Chromium. As on a desktop, where the sound's threads are
-# real-time (and the GPU is hardware), Chromium runs round-robin real-time where that is
-# allowed (as root), above the machine's other work: the audio service and the recorder at the
-# level Chromium gives its renderers' audio threads, the renderers below them, then the browser
-# process, then the GPU process, lowest, so that SwiftShader's long turns hold up no other.
-AUDIO_PRIORITY, PAGE_PRIORITY, BROWSER_PRIORITY, DRAW_PRIORITY = 8, 4, 3, 2
-# The device asks for one script node request at a time (2048 frames, 46 ms: Chromium's
-# "interactive" 512 left the server short whenever a build took the cores); the music clock
-# must then see through 100 ms of output latency.
+# As a visitor's machine runs it: no raised priority for Chromium or the recorder (the sound
+# server keeps its own, as a desktop's does), two other processes keeping both cores busy during
+# the show, and in the menu a task holding the page's main thread this long (a phone's garbage
+# collection, a slow layout, another script of the page). The music is made on the audio
+# thread and must not hear it.
+BUSY_PROCESSES = 2
+MAIN_THREAD_TASK_MS = 300
+MAIN_THREAD_TASK_FROM_MS = 7000
+MENU_PHASE = 2
+RECORDER_PRIORITY = 8
+# Chromium's device buffer at its largest the page's own choice allows (the page asks for
+# "playback" latency): the audio service writes to the server in 46 ms pieces. Its threads
+# that write to the server are not real-time (its renderers' audio threads make themselves
+# so): the server holds this much of what it was given, as a desktop's sound server may be
+# set to, so that a busy machine's turns of other work are not heard.
 CHROMIUM_SOUND_FLAGS = ["--audio-buffer-size=2048"]
+SERVER_LATENCY_MS = 200
 # parec hands over what the monitor gives it in pieces this long at most; the null sink then
 # renders ahead by no more than this either (the monitor's latency bounds the sink's).
 RECORDER_LATENCY_MS = 5
@@ -62,16 +67,23 @@ ARGS = None
 # two frames is. Escape down, then up, at the first frame whose music heard has reached it.
 ESCAPE_SCRIPT = """
 window.liveEscape = [];
+window.liveTask = [];
 (function watch() {
   const program = invitation.program;
   if (document.body.dataset.state === "running") {
     const ms = program._web_music_ms(), sent = window.liveEscape;
     if (sent.length === 0 && ms >= %(down)d) { program._web_key(%(key)d, 1); sent.push(ms); }
     else if (sent.length === 1 && ms >= %(up)d) { program._web_key(%(key)d, 0); sent.push(ms); }
+    if (window.liveTask.length === 0 && ms >= %(task_from)d && invitation.status[1] === %(menu)d) {
+      const start = performance.now();
+      while (performance.now() - start < %(task)d) {}
+      window.liveTask.push(ms, performance.now() - start);
+    }
   }
   if (window.liveEscape.length < 2) requestAnimationFrame(watch);
 })();
-""" % {"down": ESCAPE_DOWN_MS, "up": ESCAPE_MS, "key": VK_ESCAPE}
+""" % {"down": ESCAPE_DOWN_MS, "up": ESCAPE_MS, "key": VK_ESCAPE, "task_from": MAIN_THREAD_TASK_FROM_MS,
+       "menu": MENU_PHASE, "task": MAIN_THREAD_TASK_MS}
 
 # The page's wall time around its music clock (epoch ms, the clock time.time() reads).
 SAMPLE = """(() => {
@@ -90,44 +102,20 @@ PLAYBACK_STATS = """(() => {
 })()"""
 
 
-def realtime(priority, tid=0):
-    """Round-robin real-time at `priority` for a thread (0: this one), unless it has more."""
+def recorder_start():
+    """parec's preexec_fn: it dies with the test and runs real-time, as the sound server it
+    records from does (the measuring instrument, not the page; the priority Chromium gives
+    its renderers' audio threads), where that is allowed."""
+    die_with_parent()
     try:
-        if os.sched_getscheduler(tid) in (os.SCHED_RR, os.SCHED_FIFO) and os.sched_getparam(tid).sched_priority >= priority:
-            return
-        os.sched_setscheduler(tid, os.SCHED_RR, os.sched_param(priority))
-    except (PermissionError, ProcessLookupError):
+        os.sched_setscheduler(0, os.SCHED_RR, os.sched_param(RECORDER_PRIORITY))
+    except PermissionError:
         pass
 
 
-def recorder_start():
-    """parec's preexec_fn: it dies with the test and runs real-time."""
-    die_with_parent()
-    realtime(AUDIO_PRIORITY)
-
-
-def chromium_realtime(browser):
-    """Every thread of Chromium's browser process, audio service, renderers and GPU process
-    real-time, each process at its level (threads of one level share the cores in turns of
-    100 ms, the levels above them first)."""
-    levels = {b"--utility-sub-type=audio.mojom.AudioService": AUDIO_PRIORITY, b"--type=renderer": PAGE_PRIORITY,
-              b"--type=gpu-process": DRAW_PRIORITY}
-    for entry in os.listdir("/proc"):
-        try:
-            if not entry.isdigit() or os.getpgid(int(entry)) != browser.pid:
-                continue
-            # Chromium rewrites its helpers' command lines as one string.
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                words = f.read().replace(b"\0", b" ").split()
-            if int(entry) == browser.pid:
-                level = BROWSER_PRIORITY
-            else:
-                level = next((levels[word] for word in words if word in levels), None)
-            if level is not None:
-                for tid in os.listdir("/proc/%s/task" % entry):
-                    realtime(level, int(tid))
-        except (OSError, ValueError):
-            continue   # gone meanwhile
+def busy():
+    """A process that keeps a core busy until it is stopped or the test ends."""
+    return subprocess.Popen([sys.executable, "-c", "while True: pass"], preexec_fn=die_with_parent)
 
 
 def sink_latency_ms():
@@ -168,10 +156,16 @@ class LiveSoundTest(unittest.TestCase):
     @classmethod
     def live_show(cls):
         cls.samples, cls.unsure_samples, cls.sink_latency = [], 0, None
-        recorder = None
+        recorder, busy_processes = None, []
+        os.environ["PULSE_LATENCY_MSEC"] = str(SERVER_LATENCY_MS)
         try:
             with StaticServer(ARGS["web"]) as server, \
                     Browser(WIDTH, HEIGHT, sound=True, flags=CHROMIUM_SOUND_FLAGS) as browser:
+                # Chromium's alone: the recorder keeps its own small latency.
+                del os.environ["PULSE_LATENCY_MSEC"]
+                if ARGS["main_thread"]:
+                    with open(os.path.join(HERE, "main_thread_music.js")) as f:
+                        browser.call("Page.addScriptToEvaluateOnNewDocument", source=f.read())
                 browser.navigate(server.url("index.html"))
                 browser.wait_until("document.body.dataset.state === 'ready'", timeout=120)
                 # Recording from before the click: the music's start is found in it by sound-compare.
@@ -190,17 +184,21 @@ class LiveSoundTest(unittest.TestCase):
                                        ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
                 browser.click(*box)
                 browser.wait_until("document.body.dataset.state === 'running'", timeout=30, interval=0.01)
-                # The audio service's threads are there once the page has its audio context.
-                chromium_realtime(browser)
+                busy_processes = [busy() for _ in range(BUSY_PROCESSES)]
                 cls.sample_until_the_end(browser)
+                for process in busy_processes:
+                    process.kill()
                 cls.sink_latency = cls.sink_latency or sink_latency_ms()
                 cls.end = browser.evaluate("[document.body.dataset.state, document.getElementById('end').hidden,"
-                                           " invitation.status, window.liveEscape]")
+                                           " invitation.status, window.liveEscape, window.liveTask]")
                 cls.playback = browser.evaluate(PLAYBACK_STATS)
                 cls.console = browser.console
                 # The last of the sound reaches the monitor the sink's latency later.
                 time.sleep(0.5)
         finally:
+            for process in busy_processes:
+                process.kill()
+                process.wait()
             if recorder:
                 recorder.terminate()
                 recorder.wait()
@@ -256,6 +254,9 @@ class LiveSoundTest(unittest.TestCase):
         if len(escape) == 2:
             print("Escape went down at %d ms and up at %d ms of the music heard (the capture's: %d and %d)"
                   % (escape[0], escape[1], ESCAPE_DOWN_MS, ESCAPE_MS))
+        if len(cls.end[4]) == 2:
+            print("the page's main thread was held %.0f ms from %d ms of the music heard, in the menu"
+                  % (cls.end[4][1], cls.end[4][0]))
         if cls.playback:
             print("Chromium made up %d times for late sound (%.0f ms) in %.1f s of output" % tuple(cls.playback))
         errors = sorted(cls.clock_errors)
@@ -275,11 +276,12 @@ class LiveSoundTest(unittest.TestCase):
         return "(the recording and the capture's audio.wav are kept in %s)" % ARGS["shots"]
 
     def test_the_show_plays_to_its_end_and_offers_itself_again(self):
-        state, end_hidden, status, escape = self.end
+        state, end_hidden, status, escape, task = self.end
         self.assertEqual(state, "ended", "console: %s" % self.console[-10:])
         self.assertFalse(end_hidden, "the Play again box is hidden")
         self.assertEqual(status[0], 1, "the show's last status is not 'over'")
         self.assertEqual(len(escape), 2, "Escape was not pressed and released")
+        self.assertEqual(len(task), 2, "the page's main thread was not held in the menu")
 
     def test_the_sound_heard_is_the_captures(self):
         status, text = self.sound
@@ -306,7 +308,9 @@ class LiveSoundTest(unittest.TestCase):
 
 if __name__ == "__main__":
     names = ["capture", "compare", "data", "web", "shots"]
-    if len(sys.argv) != len(names) + 1:
+    main_thread = "--main-thread" in sys.argv[1:]
+    given = [arg for arg in sys.argv[1:] if arg != "--main-thread"]
+    if len(given) != len(names):
         sys.exit(__doc__)
-    ARGS = dict(zip(names, sys.argv[1:]))
+    ARGS = dict(zip(names, given), main_thread=main_thread)
     unittest.main(argv=[sys.argv[0], "-v"])
