@@ -112,7 +112,7 @@ std::vector<Mistake> Mistakes(const std::string& show) {
         {"a fourth party page", "pages/party-4.txt", "# More\n", {"party-4.txt", "no place", "party-1 to party-3"}},
         {"a missing page", "pages/travel-2.txt", "", {"travel-2.txt", "is missing", "travel-1.txt to travel-3.txt"}},
         {"a misspelt key", "show.txt", std::string(show).replace(show.find("party.year"), 10, "party.yaer"),
-         {"the key party.year is missing"}},
+         {"the key party.year is missing", "party.yaer is not one the invitation knows"}},
     };
 }
 

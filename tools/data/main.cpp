@@ -17,10 +17,11 @@ constexpr Command COMMANDS[] = {
     {"build", RunDataBuild, PrintBuildUsage},
     {"check", RunDataCheck, PrintCheckUsage},
     {"decode", RunDataDecode, PrintDecodeUsage},
+    {"page", RunDataPage, PrintPageUsage},
 };
 
 void PrintUsage(std::FILE* to) {
-    std::fprintf(to, "invitation-data: builds, checks and decodes the data folder the program reads.\n\n");
+    std::fprintf(to, "invitation-data: builds, checks and decodes the data folder the program reads,\nand says what the web page takes from the texts.\n\n");
     for (const Command& command : COMMANDS) {
         command.usage(to);
         std::fprintf(to, "\n");

@@ -52,8 +52,8 @@ bool IsModuleName(const std::string& name) {
     return false;
 }
 
-// The music of the data folder: the group's own module in music/, byte for byte,
-// or the one made from the score and samples there. Never both.
+}  // namespace
+
 bool ChooseMusic(const std::string& assetsDir, std::vector<uint8_t>& module, std::string& source,
                  std::string& error) {
     const std::string musicDir = assetsDir + "/music";
@@ -99,6 +99,8 @@ bool ChooseMusic(const std::string& assetsDir, std::vector<uint8_t>& module, std
     source = std::string("made from music/") + SCORE_FILES[0] + " and music/" + SCORE_FILES[1];
     return true;
 }
+
+namespace {
 
 // The music's shape, or why the show cannot follow it.
 bool JudgeMusic(const std::vector<uint8_t>& module, const std::string& source, std::vector<std::string>* notes,

@@ -3,6 +3,7 @@
 
 #include "tools/generate/pictures.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
 
 // show.txt and the 17 page files.
 bool LoadPictureSources(const std::string& assetsDir, PictureSources& sources, std::string& error);
+
+// The music of the data folder: the group's own module in music/, byte for byte,
+// or the one made from the score and samples there (never both); `source` says which.
+bool ChooseMusic(const std::string& assetsDir, std::vector<uint8_t>& module, std::string& source,
+                 std::string& error);
 
 // Told after each step of a build (a picture drawn, a file written) how many of
 // its steps are done.

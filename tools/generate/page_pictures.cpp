@@ -15,8 +15,6 @@ TextStyle PageStyle(LineRole role) {
     }
 }
 
-namespace {
-
 Rgb PageInk(LineRole role) {
     switch (role) {
     case LineRole::HEADING: return AMBER;
@@ -26,7 +24,9 @@ Rgb PageInk(LineRole role) {
     }
 }
 
-const std::vector<Rgb> PAGE_INKS = {AMBER, CYAN, HexColour(0xFFD08A), PALE, HexColour(0x7C8AA6)};
+namespace {
+
+const std::vector<Rgb> PAGE_INKS = {AMBER, CYAN, HexColour(0xFFD08A), PALE, FOOTER_INK};
 
 bool DrawPage(const PictureSources& sources, int32_t textPage, FontLibrary& fonts, Canvas& canvas,
               std::string& error) {
@@ -51,7 +51,7 @@ bool DrawPage(const PictureSources& sources, int32_t textPage, FontLibrary& font
     int32_t entry = 0, page = 0;
     FindTextPage(textPage, entry, page);
     const TextStyle footer = FOOTER_STYLE;
-    Rgb footInk = HexColour(0x7C8AA6);
+    Rgb footInk = FOOTER_INK;
     DrawText(canvas, fonts, footer, Text(sources.texts, "party.footer"), TEXT_LEFT, FOOTER_BASELINE, Align::LEFT,
              footInk);
     DrawText(canvas, fonts, footer,

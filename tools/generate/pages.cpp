@@ -100,13 +100,12 @@ namespace {
 
 constexpr std::string_view SENTENCE_END = ".,;:!?)]}";
 
-// The word without the sentence's punctuation after it.
+}  // namespace
+
 std::string_view AddressPart(std::string_view word) {
     while (!word.empty() && SENTENCE_END.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
     return word;
 }
-
-}  // namespace
 
 std::string_view WithoutHangingPunctuation(std::string_view line) {
     size_t space = line.rfind(' ');

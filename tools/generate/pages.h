@@ -72,6 +72,8 @@ PageLayout LayoutPage(const std::vector<PageBlock>& blocks, const MeasureLine& m
 // letter): never cut. Sentence punctuation after it (". , ; : ! ?" and closing
 // brackets) is not part of it.
 bool IsAddress(std::string_view word);
+// The word without the sentence's punctuation after it.
+std::string_view AddressPart(std::string_view word);
 
 // A line without the punctuation that ends the sentence after an address at its
 // end: that punctuation may hang past the line's end, into the column's margin.

@@ -166,6 +166,25 @@ void CheckPageFiles(const PictureSources& sources, std::vector<SourceProblem>& p
     }
 }
 
+// A BCP 47 tag as browsers and search engines read it: a language of 2 to 8 letters, then
+// subtags of 1 to 8 letters or digits ("en", "de-AT", "sr-Latn-RS", "es-419").
+bool IsLanguageTag(std::string_view tag) {
+    auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t at = 0;
+    bool first = true;
+    while (true) {
+        size_t end = tag.find('-', at);
+        std::string_view part = tag.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (part.empty() || part.size() > 8 || (first && part.size() < 2)) return false;
+        for (char c : part)
+            if (!isAlpha(c) && (first || !isDigit(c))) return false;
+        if (end == std::string_view::npos) return true;
+        at = end + 1;
+        first = false;
+    }
+}
+
 }  // namespace
 
 std::string DescribeProblem(const SourceProblem& problem) {
@@ -236,6 +255,12 @@ std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibra
                             line->second, problems);
             if (problems.size() == before) CheckShortText(sources, fonts, key, line->second, problems);
         }
+    // A key the invitation does not know is a misspelt one: its text would be shown nowhere.
+    for (const auto& [key, line] : sources.keyLines)
+        if (!FindShowKey(key))
+            problems.push_back({sources.showName, line,
+                                "the key " + key + " is not one the invitation knows, and its text would be shown "
+                                "nowhere; check its spelling against docs/content.md's list of keys"});
     CheckPageFiles(sources, problems);
     for (size_t k = 0; k < sources.pages.size(); ++k) {
         if (sources.pages[k].empty()) continue;
@@ -247,5 +272,24 @@ std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibra
         const PageLayout layout = LayOutTextPage(sources, static_cast<int32_t>(k), fonts);
         if (!layout.error.empty()) problems.push_back({sources.pageNames[k], 0, layout.error});
     }
+    return problems;
+}
+
+std::vector<SourceProblem> CheckPageKeys(const PictureSources& sources) {
+    std::vector<SourceProblem> problems;
+    for (const std::string& key : PageShowKeys(true)) {
+        auto line = sources.keyLines.find(key);
+        if (line == sources.keyLines.end() || Text(sources.texts, key).empty())
+            problems.push_back({sources.showName, line == sources.keyLines.end() ? 0 : line->second,
+                                "the key " + key + " (" + FindShowKey(key)->where + ") is " +
+                                    (line == sources.keyLines.end() ? "missing" : "empty") +
+                                    "; the web page needs it: add a line \"" + key +
+                                    " = ...\" (assets/show.txt has one of each)"});
+    }
+    const std::string language = Text(sources.texts, "page.language");
+    if (!language.empty() && !IsLanguageTag(language))
+        problems.push_back({sources.showName, sources.keyLines.at("page.language"),
+                            "page.language \"" + language + "\" is not a language tag; write one such as en, "
+                            "de, fr-CA or pt-BR (BCP 47)"});
     return problems;
 }

@@ -28,3 +28,6 @@ bool IsUtf8(std::string_view text, int* line, int* column, unsigned char* byte);
 
 // Every mistake of the sources that the drawing would show wrong or not at all.
 std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibrary& fonts);
+// What the web page needs on top: its keys of show.txt, each named when missing, and a
+// language tag that is one.
+std::vector<SourceProblem> CheckPageKeys(const PictureSources& sources);

@@ -46,6 +46,12 @@ const TextBox TEXT_BOXES[] = {
     {"credit.#.name", CREDIT_NAME_STYLE, CreditNameRoom, 24, 0, "the outro's name plate"},
     {"outro.blink", {FontFace::SANS_BOLD, 26, 1.5}, BlinkRoom, 26, 0, "the outro's blinking picture"},
     {"party.web", {FontFace::CONDENSED_BOLD, 13, 0.6}, BlinkRoom, 13, 0, "the outro's blinking picture"},
+    // Drawn nowhere: the web page says them in words, where no picture does.
+    {"party.group", {}, nullptr, 0, 0, "the web page's title, description and start screen", KeyUse::PAGE},
+    {"party.dates", {}, nullptr, 0, 0, "the web page's description and start screen", KeyUse::PAGE},
+    {"party.place", {}, nullptr, 0, 0, "the web page's description and text view", KeyUse::PAGE},
+    {"page.language", {}, nullptr, 0, 0, "the web page's language, a BCP 47 tag", KeyUse::PAGE},
+    {"page.description", {}, nullptr, 0, 0, "the web page's description and link preview", KeyUse::PAGE_OPTIONAL},
 };
 
 // "menu.#" matches "menu.4", giving 4.
@@ -69,11 +75,25 @@ bool KeyMatches(std::string_view pattern, std::string_view key, int32_t& index) 
 const TextBox* FindTextBox(std::string_view key, int32_t* index) {
     int32_t number = 0;
     for (const TextBox& box : TEXT_BOXES)
-        if (KeyMatches(box.key, key, number)) {
+        if (box.use == KeyUse::PICTURE && KeyMatches(box.key, key, number)) {
             if (index) *index = number;
             return &box;
         }
     return nullptr;
+}
+
+const TextBox* FindShowKey(std::string_view key) {
+    int32_t number = 0;
+    for (const TextBox& box : TEXT_BOXES)
+        if (KeyMatches(box.key, key, number)) return &box;
+    return nullptr;
+}
+
+std::vector<std::string> PageShowKeys(bool requiredOnly) {
+    std::vector<std::string> keys;
+    for (const TextBox& box : TEXT_BOXES)
+        if (box.use == KeyUse::PAGE || (box.use == KeyUse::PAGE_OPTIONAL && !requiredOnly)) keys.push_back(box.key);
+    return keys;
 }
 
 FittedText FitShortText(FontLibrary& fonts, const ShowTexts& texts, const std::string& key) {

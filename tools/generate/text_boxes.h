@@ -1,5 +1,6 @@
-// Every short text of show.txt, the box on screen it is drawn into and what happens
-// when it does not fit: the drawing and the build's check both read this table.
+// Every key of show.txt: for a short text of the pictures, the box on screen it is drawn
+// into and what happens when it does not fit; for the web page's texts, what they say.
+// The drawing, the build's check and the page's build all read this table.
 #pragma once
 
 #include "tools/generate/artwork.h"
@@ -7,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The boxes' edges, from the scene table's places and the screen.
 constexpr ScreenRect NAME_AREA = PanelOnScreen(SceneRole::LOGO_NAME);
@@ -41,6 +43,10 @@ constexpr double CreditWordBaseline(double size) { return CREDIT_WORD_TOP + size
 constexpr double BACK_ARROW_RIGHT = SLOT_LEFT + 18;
 constexpr double NEXT_ARROW_ROOM = 14;
 
+// What a key is for: a text drawn into a picture (every build needs it), or a text only the
+// web page shows (its head and start screen; a page build needs it, or may go without).
+enum class KeyUse { PICTURE, PAGE, PAGE_OPTIONAL };
+
 struct TextBox {
     const char* key;   // "menu.#": '#' stands for the number of a position, an entry or a credit
     TextStyle style;   // at its full size
@@ -50,11 +56,16 @@ struct TextBox {
     // factor of each step (0: in one step, in proportion to the overflow).
     double smallest;
     double shrinkStep;
-    const char* where;   // for messages
+    const char* where;   // for messages: its place on screen, or what the page makes of it
+    KeyUse use = KeyUse::PICTURE;   // the page's rows have no style, room or sizes
 };
 
-// The row of a key; null for a key no picture draws.
+// The row of a key a picture draws; null for any other key.
 const TextBox* FindTextBox(std::string_view key, int32_t* index = nullptr);
+// The row of any key the invitation knows; null for a key it does not.
+const TextBox* FindShowKey(std::string_view key);
+// The keys only the web page reads, in the table's order: those a page build needs, or all.
+std::vector<std::string> PageShowKeys(bool requiredOnly);
 
 struct FittedText {
     TextStyle style;       // as drawn
@@ -69,8 +80,11 @@ FittedText FitShortText(FontLibrary& fonts, const ShowTexts& texts, const std::s
 // What is left of the page footer's line beside the widest page number.
 double FooterRoom(FontLibrary& fonts);
 constexpr TextStyle FOOTER_STYLE = {FontFace::CONDENSED_BOLD, 10, 0.8};
-// The style of each kind of line of a text page.
+// The style of each kind of line of a text page, and its colour.
 TextStyle PageStyle(LineRole role);
+Rgb PageInk(LineRole role);
+// The page footer's colour.
+constexpr Rgb FOOTER_INK = HexColour(0x7C8AA6);
 // A text page laid out in its column; the reason in its error when it does not fit.
 PageLayout LayOutTextPage(const PictureSources& sources, int32_t textPage, FontLibrary& fonts);
 // "2 / 3" at the right of a page's footer.
