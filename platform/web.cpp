@@ -104,10 +104,9 @@ void ShowMessage(const char* text, MessageIcon /*icon*/) {
     size_t length = std::strlen(text);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
     std::fprintf(stderr, "Error: %.*s\n", static_cast<int>(length), text);
-    // The page says it in words beside the canvas.
+    // The page says it in words beside the canvas: its hook, handed over when it made the program.
     EM_ASM({
-        if (typeof window !== "undefined" && window.invitation && window.invitation.showMessage)
-            window.invitation.showMessage(UTF8ToString($0, $1));
+        if (Module["showMessage"]) Module["showMessage"](UTF8ToString($0, $1));
     }, text, length);
 }
 
@@ -115,7 +114,6 @@ void ShowErrorMessage(const char* text) { ShowMessage(text, MessageIcon::ERROR);
 
 void MarkPageTime(const char* name) {
     EM_ASM({
-        if (typeof window !== "undefined" && window.invitation && window.invitation.timings)
-            window.invitation.timings[UTF8ToString($0)] = performance.now();
+        if (Module["markTime"]) Module["markTime"](UTF8ToString($0));
     }, name);
 }

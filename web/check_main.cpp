@@ -27,9 +27,9 @@ CheckRun TheRun;
 extern "C" {
 
 // Runs the show with `keys` (the key script format) at `fps` on the width x height canvas;
-// the frames whose indices are listed in `wanted` (ascending) are read back and handed
-// to the page's invitation.checkFrame(index, rgb, width, height). Answers the run's result
-// (HeadlessResult); web_check_log and web_check_sound then give the rest.
+// the frames whose indices are listed in `wanted` (ascending) are read back and handed to the
+// checkFrame(index, rgb, width, height) hook the check harness made the program with. Answers
+// the run's result (HeadlessResult); web_check_log and web_check_sound then give the rest.
 EMSCRIPTEN_KEEPALIVE int web_check_run(const char* keys, int fps, int width, int height, const int32_t* wanted,
                                        int wantedCount) {
     HeadlessRunOptions options;
@@ -55,7 +55,7 @@ EMSCRIPTEN_KEEPALIVE int web_check_run(const char* keys, int fps, int width, int
         if (!std::binary_search(chosen.begin(), chosen.end(), static_cast<int32_t>(frame.index))) return;
         // The canvas keeps what was drawn until the page's task ends, a repeated frame's too.
         ReadFrameRgb(run.rgb.data(), width, height);
-        EM_ASM({ window.invitation.checkFrame($0, HEAPU8.slice($1, $1 + $2 * $3 * 3), $2, $3); },
+        EM_ASM({ Module["checkFrame"]($0, HEAPU8.slice($1, $1 + $2 * $3 * 3), $2, $3); },
                static_cast<int>(frame.index), run.rgb.data(), width, height);
     };
     return RunHeadlessShow(options);

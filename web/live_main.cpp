@@ -143,6 +143,10 @@ EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
 // A key from the page's own controls (the Escape button).
 EMSCRIPTEN_KEEPALIVE void web_key(int virtualKey, int down) { QueueKeyEvent(virtualKey, down != 0); }
 
+// A link to a page of an entry (the menu's numbers, pages from 0): the show goes there through
+// its own keys once its menu runs. 1 when the menu has that page.
+EMSCRIPTEN_KEEPALIVE int web_aim_page(int entry, int page) { return AimPage(ThePage.tap, entry, page) ? 1 : 0; }
+
 // A tap at the picture point (x, y), -1 to 1 with y upwards: the label's position, or -1.
 EMSCRIPTEN_KEEPALIVE int web_tap(float x, float y) {
     int32_t position = LabelAt(x, y);

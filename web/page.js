@@ -1,7 +1,9 @@
 // The page around the show: loads the program and the data package behind the start
 // screen, runs the show one loop body per animation frame in the largest 4:3 picture that
 // fits, turns taps on the menu's labels and its own Escape button into the show's keys,
-// offers the show again at its end, and says in words what keeps the show away.
+// shows the pages as text, takes a link to a page (#travel-2) to that page and keeps the
+// address at the page open, offers the show again at its end, and says in words what keeps
+// the show away.
 "use strict";
 
 // data.pack.gz = gzip("IPK2" + per file: u16 name length, UTF-8 name with "/", u32 size, then
@@ -11,12 +13,17 @@ const PACKAGE_URL = "data.pack.gz";
 const PACKAGE_MAGIC = "IPK2";
 // Where the package's files are for the program: its data folder.
 const DATA_FOLDER = "/data";
-// The program, and the page's deterministic mode (?check): web/wasm/CMakeLists.txt.
+// The program, and the page's deterministic mode (?check): web/wasm/CMakeLists.txt. The mode's
+// harness (check.js) is served only with the check build, beside its program.
 const PROGRAM_SCRIPT = "invitation.js";
 const PROGRAM_CODE = "invitation.wasm";
 const CHECK_SCRIPT = "invitation-check.js";
 const CHECK_CODE = "invitation-check.wasm";
+const CHECK_HARNESS = "check.js";
 const CHECK_MODE = new URLSearchParams(location.search).has("check");
+// A page built by scripts/web --watch names its build; watch.txt beside it names the latest.
+const WATCH_FILE = "watch.txt";
+const WATCH_INTERVAL_MS = 1000;
 // The player, made on the browser's audio thread (music/worklet_processor.js).
 const MUSIC_WORKLET = "music-worklet.js";
 const MUSIC_CODE = "music-worklet.wasm";
@@ -45,15 +52,24 @@ const endBox = document.getElementById("end");
 const againButton = document.getElementById("again-button");
 const fullscreenButton = document.getElementById("fullscreen-button");
 const escapeButton = document.getElementById("escape-button");
+const textView = document.getElementById("text");
+const textClose = document.getElementById("text-close");
 
-// The page's parts for the program (showMessage, audio, checkFrame) and for whoever
-// watches it (state, status, timings).
-const invitation = {
-  files: null, program: null, audio: null, picture: null, status: null, frames: 0,
-  timings: {}, showMessage: null, checkFrame: null,
-};
+// The page's state for whoever watches it (the tests, the benchmarks): files, program,
+// status, timings. The program gets its hooks when it is made (loadProgram), not from here.
+const invitation = { files: null, program: null, audio: null, picture: null, status: null, frames: 0, timings: {} };
 window.invitation = invitation;
 invitation.STATUS = STATUS;
+
+// The pages as the text view holds them: PAGE_IDS[entry][page] is a page's id ("travel-2"),
+// PAGE_OF[id] its entry and page, in the menu's numbers.
+const PAGE_IDS = [];
+const PAGE_OF = {};
+for (const section of document.querySelectorAll("#text section.page")) {
+  const entry = Number(section.dataset.entry), page = Number(section.dataset.page);
+  (PAGE_IDS[entry] = PAGE_IDS[entry] || [])[page] = section.id;
+  PAGE_OF[section.id] = { entry, page };
+}
 
 class PageError extends Error {}
 
@@ -71,12 +87,16 @@ function showError(text) {
   errorBox.hidden = false;
 }
 
-// The program's own messages ("texture data\scr1.bmp not found!") as they come.
-invitation.showMessage = text => showError(`The invitation cannot run: ${text}`);
-
 function mark(name) {
   invitation.timings[name] = performance.now();
 }
+
+// What the program calls on the page, handed to it when it is made: its own messages
+// ("texture data\scr1.bmp not found!") and its loading steps' times.
+const PROGRAM_HOOKS = {
+  showMessage: text => showError(`The invitation cannot run: ${text}`),
+  markTime: name => mark(name),
+};
 
 // --- The picture: the largest 4:3 rectangle, centred, black bars -----------------------
 
@@ -250,6 +270,11 @@ function compileProgram(url) {
 // The program instantiated from its compiled code, its script loaded beside.
 async function loadProgram(compiled) {
   const url = CHECK_MODE ? CHECK_SCRIPT : PROGRAM_SCRIPT;
+  const hooks = { ...PROGRAM_HOOKS };
+  if (CHECK_MODE) {
+    await loadScript(CHECK_HARNESS);
+    Object.assign(hooks, window.invitationCheck.hooks);
+  }
   await loadScript(url);
   const create = CHECK_MODE ? window.createInvitationCheck : window.createInvitation;
   let fail;
@@ -261,7 +286,7 @@ async function loadProgram(compiled) {
   };
   try {
     return await Promise.race([failure, create({ canvas: screenCanvas, instantiateWasm, print: text => console.log(text),
-                                                 printErr: text => console.warn(text) })]);
+                                                 printErr: text => console.warn(text), ...hooks })]);
   } catch (error) {
     if (error instanceof PageError) throw error;
     throw new PageError(`The invitation's program (${url}) does not run in this browser: ${error.message || error}`);
@@ -392,19 +417,121 @@ function frame() {
   if (status[STATUS.OVER]) {
     setState("ended");
     endBox.hidden = false;
-    againButton.focus();
+    if (textView.classList.contains("closed")) againButton.focus();
     return;
   }
+  if (status[STATUS.PHASE] === PHASE_MENU) followPage(status[STATUS.ENTRY], status[STATUS.PAGE]);
   requestAnimationFrame(frame);
 }
 
+// --- Links to a page and the address -------------------------------------------------------
+
+const PHASE_MENU = 2;
+// The page a link named ("#travel-2"), for the show to go to once it is started.
+let linkedPage = null;
+
+function pageOfHash(hash) {
+  const id = decodeURIComponent((hash || "").replace(/^#/, ""));
+  return Object.prototype.hasOwnProperty.call(PAGE_OF, id) ? id : null;
+}
+
+// The address names the page open, replacing the entry in the history: a visitor shares
+// the page they read, and Back leaves the invitation rather than turning its pages.
+function followPage(entry, page) {
+  const id = PAGE_IDS[entry] && PAGE_IDS[entry][page];
+  if (id && location.hash !== "#" + id) history.replaceState(history.state, "", "#" + id);
+}
+
+// The show goes to a page through its own keys, once its menu has begun.
+function aimShow(id) {
+  const target = PAGE_OF[id];
+  if (target && invitation.program) invitation.program._web_aim_page(target.entry, target.page);
+}
+
+// The page the visitor is at: the show's, while its menu runs; else the text view's
+// topmost page in sight while it is open; else the address's.
+function currentPage() {
+  const status = invitation.status;
+  if (document.body.dataset.state === "running" && status && status[STATUS.PHASE] === PHASE_MENU) {
+    const id = PAGE_IDS[status[STATUS.ENTRY]] && PAGE_IDS[status[STATUS.ENTRY]][status[STATUS.PAGE]];
+    if (id) return id;
+  }
+  if (!textView.classList.contains("closed")) {
+    let seen = null;
+    for (const section of textView.querySelectorAll("section.page"))
+      if (section.getBoundingClientRect().top <= textView.clientHeight / 3) seen = section.id;
+    if (seen) return seen;
+  }
+  return pageOfHash(location.hash);
+}
+
+// --- The pages as text ----------------------------------------------------------------------
+
+let textOpener = null;
+
+function openText(id) {
+  textOpener = document.activeElement;
+  textView.classList.remove("closed");
+  document.body.classList.add("reading");
+  const section = id && document.getElementById(id);
+  if (section) section.scrollIntoView({ block: "start" });
+  else textView.scrollTop = 0;
+  textClose.focus({ preventScroll: true });
+}
+
+function closeText() {
+  if (textView.classList.contains("closed")) return;
+  textView.classList.add("closed");
+  document.body.classList.remove("reading");
+  if (textOpener && textOpener.isConnected && textOpener.offsetParent !== null) textOpener.focus();
+  else if (document.body.dataset.state === "running") screenCanvas.focus();
+  textOpener = null;
+}
+
+// While the text is read, its keys scroll it and never reach the show; Escape closes it.
+function keepKeysInText(event) {
+  if (textView.classList.contains("closed")) return;
+  event.stopPropagation();
+  if (event.type === "keydown" && event.key === "Escape") {
+    event.preventDefault();
+    closeText();
+  }
+}
+
+// --- Rebuilt while open (scripts/web --watch) -----------------------------------------------
+
+function watchBuild(stamp) {
+  const check = async () => {
+    let latest;
+    try {
+      const response = await fetch(WATCH_FILE, { cache: "no-store" });
+      if (!response.ok) return;
+      latest = (await response.text()).trim();
+    } catch (error) {
+      return;   // the server is restarting: ask again
+    }
+    if (latest && latest !== stamp) {
+      // Opened again at the page the visitor was at, as a link to it: the text view there,
+      // and the show there after Start (sound needs a new gesture).
+      const id = currentPage();
+      history.replaceState(history.state, "", location.pathname + location.search + (id ? "#" + id : ""));
+      location.reload();
+    }
+  };
+  setInterval(check, WATCH_INTERVAL_MS);
+}
+
 function begin() {
+  closeText();
   startBox.hidden = true;
   endBox.hidden = true;
   setState("running");
   screenCanvas.focus();
   invitation.frames = 0;
+  invitation.status = null;
   invitation.program._web_begin();
+  if (linkedPage) aimShow(linkedPage);
+  linkedPage = null;
   requestAnimationFrame(frame);
 }
 
@@ -455,54 +582,6 @@ async function start(event) {
 
 function playAgain() {
   beginWithSound("start again");
-}
-
-// --- The deterministic mode (?check) ---------------------------------------------------------
-
-// The whole show as the capture runs it: the frames listed are handed back as RGB, with the
-// per-frame log and the sha256 of the sound. Called by the tests through the DevTools protocol.
-invitation.runCheck = async function (keys, fps, wanted) {
-  const program = await prepare();
-  screenCanvas.style.width = "640px";
-  screenCanvas.style.height = "480px";
-  screenCanvas.width = 640;
-  screenCanvas.height = 480;
-  const frames = {};
-  invitation.checkFrame = (index, rgb, width, height) => { frames[index] = { rgb, width, height }; };
-  const keysPointer = program.stringToNewUTF8 ? program.stringToNewUTF8(keys) : allocateString(program, keys);
-  const list = program._malloc(Math.max(1, wanted.length) * 4);
-  program.HEAP32.set(wanted, list >> 2);
-  const started = performance.now();
-  const result = program._web_check_run(keysPointer, fps, 640, 480, list, wanted.length);
-  const seconds = (performance.now() - started) / 1000;
-  program._free(list);
-  program._free(keysPointer);
-  const log = program.UTF8ToString(program._web_check_log());
-  const countPointer = program._malloc(4);
-  const soundPointer = program._web_check_sound(countPointer);
-  const count = program.HEAP32[countPointer >> 2];
-  program._free(countPointer);
-  const sound = program.HEAPU8.slice(soundPointer, soundPointer + count * 2);
-  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", sound));
-  const soundSha256 = Array.from(digest, b => b.toString(16).padStart(2, "0")).join("");
-  invitation.checkFrames = frames;
-  return { result, log, soundSha256, samples: count, seconds, frames: Object.keys(frames).map(Number) };
-};
-
-// A frame of the last check run as base64 of its RGB bytes (rows from the top).
-invitation.checkFrameBase64 = function (index) {
-  const rgb = invitation.checkFrames[index].rgb;
-  let text = "";
-  for (let at = 0; at < rgb.length; at += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(at, at + 0x8000));
-  return btoa(text);
-};
-
-function allocateString(program, text) {
-  const bytes = new TextEncoder().encode(text);
-  const pointer = program._malloc(bytes.length + 1);
-  program.HEAPU8.set(bytes, pointer);
-  program.HEAPU8[pointer + bytes.length] = 0;
-  return pointer;
 }
 
 // --- Controls -------------------------------------------------------------------------------
@@ -559,11 +638,31 @@ function init() {
     event.preventDefault();
     showError("The browser took WebGL away from the invitation (its graphics context was lost). Reload the page.");
   });
-  if (CHECK_MODE) return true;
+  if (CHECK_MODE) {
+    invitation.prepare = prepare;
+    return true;
+  }
   watchSize();
   startButton.addEventListener("click", start);
   startButton.focus();
   againButton.addEventListener("click", playAgain);
+  for (const button of document.querySelectorAll(".read-button"))
+    button.addEventListener("click", () => openText(currentPage()));
+  textClose.addEventListener("click", closeText);
+  textView.addEventListener("keydown", keepKeysInText);
+  textView.addEventListener("keyup", keepKeysInText);
+  // A link followed inside the page (the text view's contents, an address typed): the text
+  // goes there by itself; the show goes there once its menu runs, or after Start.
+  window.addEventListener("hashchange", () => {
+    const id = pageOfHash(location.hash);
+    if (!id) return;
+    if (document.body.dataset.state === "running") aimShow(id);
+    else linkedPage = id;
+  });
+  linkedPage = pageOfHash(location.hash);
+  if (linkedPage) openText(linkedPage);
+  const watch = document.querySelector('meta[name="invitation-watch"]');
+  if (watch) watchBuild(watch.content);
   escapeButton.addEventListener("click", sendEscape);
   screenCanvas.addEventListener("pointerdown", event => {
     if (document.body.dataset.state !== "running" || !invitation.picture) return;

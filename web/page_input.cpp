@@ -38,7 +38,19 @@ int32_t LabelAt(float x, float y) {
 }
 
 void AimTap(TapPlan& plan, int32_t position) {
-    if (position >= 0 && position < MENU_POSITIONS) plan.target = position;
+    if (position < 0 || position >= MENU_POSITIONS) return;
+    plan.target = position;
+    plan.entry = plan.page = -1;
+}
+
+bool AimPage(TapPlan& plan, int32_t entry, int32_t page) {
+    if (entry < 0 || entry >= static_cast<int32_t>(MENU_ENTRIES.size()) || page < 0 ||
+        page > MENU_ENTRIES[entry].lastPage)
+        return false;
+    plan.target = -1;
+    plan.entry = entry;
+    plan.page = page;
+    return true;
 }
 
 KeyChange NextTapKey(TapPlan& plan, const ShowStatus& last) {
@@ -48,13 +60,29 @@ KeyChange NextTapKey(TapPlan& plan, const ShowStatus& last) {
         plan.held = 0;
         return release;
     }
-    if (plan.target < 0) return {0, false};
+    if (plan.target < 0 && plan.entry < 0) return {0, false};
     if (last.phase != ShowPhase::MENU) {
+        // A link waits for the menu; once past it, there is nothing to open.
+        const bool before = last.phase == ShowPhase::NONE || last.phase == ShowPhase::INTRO;
         plan.target = -1;
+        if (!before || plan.entry < 0) plan.entry = plan.page = -1;
         return {0, false};
     }
+    int32_t goal = plan.target;
+    if (goal < 0) {
+        const int32_t pages = MENU_ENTRIES[plan.entry].lastPage + 1;
+        const int32_t forward = (plan.page - last.page + pages) % pages;
+        if (last.entry != plan.entry) {
+            goal = MENU_ENTRIES[plan.entry].position;
+        } else if (forward != 0) {
+            goal = forward <= pages - forward ? NEXT_PAGE_POSITION : PREVIOUS_PAGE_POSITION;
+        } else {
+            plan.entry = plan.page = -1;
+            return {0, false};
+        }
+    }
     // The pointer wraps round at either end: the shorter way.
-    int32_t ahead = (plan.target - last.position + MENU_POSITIONS) % MENU_POSITIONS;
+    int32_t ahead = (goal - last.position + MENU_POSITIONS) % MENU_POSITIONS;
     plan.held = ahead == 0 ? VK_SPACE : ahead <= MENU_POSITIONS / 2 ? VK_DOWN : VK_UP;
     return {plan.held, true};
 }

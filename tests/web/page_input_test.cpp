@@ -88,4 +88,44 @@ TEST(PageInput, TheNextPageLabelTurnsThePageAndOutsideTheMenuATapIsDropped) {
     EXPECT_EQ(page.Run(plan), "");
 }
 
+TEST(PageInput, ALinkWaitsForTheMenuOpensItsEntryAndTurnsTheShorterWay) {
+    struct Case {
+        int32_t entry, page;
+        const char* pressed;   // from the menu's start: position 3, the first entry's first page open
+    };
+    const Case cases[] = {
+        {0, 0, ""},                 // open already
+        {0, 1, "S"},                // Next is under the pointer
+        {0, 2, "US"},               // one back, round the start, is shorter than two on
+        {2, 1, "DSUS"},             // Travel, then Next
+        {1, 2, "UUSDS"},            // Compos, then Back round the start
+        {3, 5, "DDSDDDSSS"},        // FAQ, then three back rather than five on
+        {3, 4, "DDSUUSSSS"},        // four on, as short as four back: Next
+    };
+    for (const Case& c : cases) {
+        MenuUnderTaps page;
+        TapPlan plan;
+        ASSERT_TRUE(AimPage(plan, c.entry, c.page));
+        // Through the intro the plan waits, holding nothing.
+        EXPECT_EQ(NextTapKey(plan, {ShowPhase::INTRO, 0, 4, -1, -1, -1}).virtualKey, 0);
+        EXPECT_EQ(page.Run(plan), c.pressed) << "to " << c.entry << "-" << c.page;
+        EXPECT_EQ(page.menu.entry, c.entry);
+        EXPECT_EQ(page.menu.page, c.page);
+        for (int32_t key : {VK_SPACE, VK_UP, VK_DOWN}) EXPECT_EQ(page.keys[key], 0) << "a key left held";
+    }
+    // Pages the menu lacks are refused; past the menu a link has nothing left to do; a tap replaces it.
+    TapPlan plan;
+    EXPECT_FALSE(AimPage(plan, 0, 3));
+    EXPECT_FALSE(AimPage(plan, 4, 0));
+    EXPECT_FALSE(AimPage(plan, -1, 0));
+    ASSERT_TRUE(AimPage(plan, 2, 1));
+    EXPECT_EQ(NextTapKey(plan, {ShowPhase::OUTRO, -1, -1, -1, -1, -1}).virtualKey, 0);
+    EXPECT_EQ(plan.entry, -1);
+    MenuUnderTaps page;
+    ASSERT_TRUE(AimPage(plan, 2, 1));
+    AimTap(plan, 1);
+    EXPECT_EQ(page.Run(plan), "UUS");
+    EXPECT_EQ(page.menu.entry, 1);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The web page's texts and the pages as HTML, from show.txt and pages/.
 #include "tools/generate/web_page.h"
 
+#include "scene/scene_table.h"
 #include "show/menu.h"
 #include "show/outro.h"
 #include "tools/generate/text_boxes.h"
@@ -216,6 +217,9 @@ std::string WebPageJson(const PictureSources& sources, int32_t previewMs) {
            ", \"body\": " + JsonString(ColourCode(PageInk(LineRole::BODY))) +
            ", \"footer\": " + JsonString(ColourCode(FOOTER_INK)) + "},\n";
     out += "\"previewMs\": " + std::to_string(previewMs) + ",\n";
+    out += "\"settleMs\": " + std::to_string(PREVIEW_SETTLE_MS) + ",\n";
+    out += "\"logoPicture\": " +
+           JsonString(SceneFileName(FindScenePicture(SceneNumber(SceneRole::LOGO_CLOCK))->path)) + ",\n";
     out += "\"previewAlt\": " + JsonString(previewAlt) + ",\n";
     out += "\"entries\": [\n" + entries + "\n]\n}\n";
     return out;

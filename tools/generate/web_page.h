@@ -30,7 +30,7 @@ std::string WebPageId(int32_t entry, int32_t page);
 // Everything the page's build takes from the texts, as one JSON object: the language, title,
 // description, the party's facts and makers, the pages' colours, the moment of the preview
 // picture (`previewMs` of show time: the menu settled on its first page) and its text
-// alternative, and each entry with its pages as HTML. The page keys must be there
+// alternative, the logo's picture the icons are drawn from, and each entry with its pages as HTML. The page keys must be there
 // (CheckPageKeys).
 std::string WebPageJson(const PictureSources& sources, int32_t previewMs);
 
