@@ -3,14 +3,15 @@
 `invitation-data page` says of an invitation's texts and from the show's own frames.
 
     make_page.py --page-json FILE --template web/index.html --capture TOOL --data DIR --out DIR
-                 [--url URL] [--watch-stamp TEXT]
+                 [--url URL] [--watch-stamp-file FILE]
 
 The preview is a real frame of the show: the capture (TOOL) renders the menu with its first page
 open, settled (the moment the JSON names), at the card size of link previews, the 4:3 picture on
 the show's black. The icons are the logo's clock, its lit part on black, from the data folder.
 With --url (where the page will be served) the preview's address is absolute, as link previews
-need; without it, relative. --watch-stamp marks a page built by `scripts/web --watch`: it
-reloads itself when watch.txt beside it no longer holds that text.
+need; without it, relative. --watch-stamp-file makes a page for `scripts/web --watch`: each
+build writes a new stamp into the page and then into FILE (watch.txt beside it), and an open
+page reloads itself when the two differ.
 Every file is written under a temporary name and renamed into place when complete."""
 
 import argparse
@@ -21,6 +22,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 # The size link previews show best (a summary card with a large image), and its frame rate:
 # the menu's settled frame is the same at any rate, and 10 frames a second cost the least.
@@ -167,6 +169,29 @@ def write_text(path, text):
     os.replace(temp, path)
 
 
+def make_page(page_json, template, capture, data, out, url="", watch_stamp_file=""):
+    """index.html, the preview and the icons into `out`; then the stamp, when asked for."""
+    if url and not (url.startswith("https://") or url.startswith("http://")):
+        sys.exit("make_page.py: --url takes the page's whole address, https://..., not \"%s\"" % url)
+    with open(page_json, encoding="utf-8") as f:
+        page = json.load(f)
+    with open(template, encoding="utf-8") as f:
+        template_text = f.read()
+    os.makedirs(out, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix=".make-page-", dir=out)
+    try:
+        preview = capture_preview(capture, data, page, scratch)
+        make_icons(os.path.join(data, page["logoPicture"]), out)
+        write_preview(preview, os.path.join(out, PREVIEW_FILE))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    stamp = "%d-%d" % (time.time_ns(), os.getpid()) if watch_stamp_file else ""
+    write_text(os.path.join(out, "index.html"), fill(template_text, page, url, stamp))
+    # After the page: an open page that sees the new stamp reloads the new page.
+    if watch_stamp_file:
+        write_text(watch_stamp_file, stamp + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--page-json", required=True)
@@ -175,23 +200,9 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--url", default="")
-    parser.add_argument("--watch-stamp", default="")
+    parser.add_argument("--watch-stamp-file", default="")
     args = parser.parse_args()
-    if args.url and not (args.url.startswith("https://") or args.url.startswith("http://")):
-        sys.exit("make_page.py: --url takes the page's whole address, https://..., not \"%s\"" % args.url)
-    with open(args.page_json, encoding="utf-8") as f:
-        page = json.load(f)
-    with open(args.template, encoding="utf-8") as f:
-        template = f.read()
-    os.makedirs(args.out, exist_ok=True)
-    scratch = tempfile.mkdtemp(prefix=".make-page-", dir=args.out)
-    try:
-        preview = capture_preview(args.capture, args.data, page, scratch)
-        make_icons(os.path.join(args.data, page["logoPicture"]), args.out)
-        write_preview(preview, os.path.join(args.out, PREVIEW_FILE))
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    write_text(os.path.join(args.out, "index.html"), fill(template, page, args.url, args.watch_stamp))
+    make_page(args.page_json, args.template, args.capture, args.data, args.out, args.url, args.watch_stamp_file)
 
 
 if __name__ == "__main__":
