@@ -343,3 +343,49 @@ TEST(SourceTexts, ShortTextsShrinkDownToTheirSmallestSizeOnly) {
         }
     }
 }
+
+// The web page's keys: each missing one named by invitation-data page, which writes nothing
+// then; a language that is no tag; without a description one made from the others.
+TEST(SourceMistakes, ThePageNamesItsMissingKeys) {
+    ScratchFolder folder;
+    const fs::path assets = folder.path / "assets";
+    fs::copy(DefaultAssetsDir(), assets, fs::copy_options::recursive);
+    const std::string show = ReadText(assets / "show.txt");
+    auto without = [&](const std::string& key) {
+        size_t at = show.find("\n" + key + " ");
+        return std::string(show).erase(at + 1, show.find('\n', at + 1) - at);
+    };
+    struct Case {
+        std::string name, show;
+        std::vector<std::string> words;   // in the message; none: it writes the page
+    };
+    const Case cases[] = {
+        {"no group", without("party.group"), {"show.txt", "the key party.group", "is missing", "web page needs it"}},
+        {"no dates", without("party.dates"), {"the key party.dates", "is missing"}},
+        {"no place", without("party.place"), {"the key party.place", "is missing"}},
+        {"an empty language", WithKey(show, "page.language", ""), {"show.txt: line", "page.language", "is empty"}},
+        {"a language that is no tag", WithKey(show, "page.language", "English"), {"English", "not a language tag"}},
+        {"a language with a region", WithKey(show, "page.language", "sr-Latn-RS"), {}},
+        {"no description", without("page.description"), {}},
+    };
+    const fs::path out = folder.path / "page.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(assets / "show.txt", c.show);
+        fs::remove(out);
+        const ToolRun page = RunTool(folder, "page '" + out.string() + "' --assets '" + assets.string() + "'");
+        EXPECT_EQ(page.status, c.words.empty() ? 0 : 1) << page.err;
+        EXPECT_EQ(fs::exists(out), c.words.empty());
+        for (const std::string& word : c.words) EXPECT_NE(page.err.find(word), std::string::npos) << word << "\n" << page.err;
+        // The pictures need none of them: build goes on without.
+        if (c.name == "no group") {
+            const ToolRun build = RunTool(folder, "build '" + (folder.path / "data").string() + "' --assets '" +
+                                                      assets.string() + "'");
+            EXPECT_EQ(build.status, 0) << build.err;
+        }
+    }
+    EXPECT_NE(ReadText(out).find("\"description\": \"Mirvald invites you to NIGHTSHIFT 2027: 23–25 July 2027, Old Tram "
+                                 "Depot, Depot Lane 7, Harrowmere.\""),
+              std::string::npos)
+        << ReadText(out);
+}

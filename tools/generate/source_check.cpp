@@ -166,7 +166,8 @@ void CheckPageFiles(const PictureSources& sources, std::vector<SourceProblem>& p
     }
 }
 
-// A BCP 47 tag as browsers and search engines read it: a language of 2 to 8 letters, then
+// A BCP 47 tag as browsers and search engines read it: a language of 2 or 3 letters (the
+// grammar's longer ones are reserved or unused, and "English" would pass for one), then
 // subtags of 1 to 8 letters or digits ("en", "de-AT", "sr-Latn-RS", "es-419").
 bool IsLanguageTag(std::string_view tag) {
     auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -176,7 +177,7 @@ bool IsLanguageTag(std::string_view tag) {
     while (true) {
         size_t end = tag.find('-', at);
         std::string_view part = tag.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-        if (part.empty() || part.size() > 8 || (first && part.size() < 2)) return false;
+        if (part.empty() || part.size() > (first ? 3 : 8) || (first && part.size() < 2)) return false;
         for (char c : part)
             if (!isAlpha(c) && (first || !isDigit(c))) return false;
         if (end == std::string_view::npos) return true;
