@@ -149,3 +149,31 @@ compile_progress() {
         /error:/ { print > "/dev/stderr"; fflush("/dev/stderr") }
     '
 }
+
+# Where the npm packages of scripts/packages-npm.txt are installed (node_modules/ inside).
+npm_tools_dir() {
+    echo "$OPENMPT_WASM_CACHE/npm"
+}
+
+# The npm packages of scripts/packages-npm.txt at their versions, unless already there.
+ensure_npm_tools() {
+    local dir wanted missing=() spec name version
+    dir=$(npm_tools_dir)
+    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$ROOT/scripts/packages-npm.txt")
+    for spec in "${wanted[@]}"; do
+        name=${spec%@*} version=${spec##*@}
+        if ! grep -qs "\"version\": \"$version\"" "$dir/node_modules/$name/package.json"; then missing+=("$spec"); fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ] && [ ! -w "$OPENMPT_WASM_CACHE" ]; then
+        echo "the npm packages ${missing[*]} are not in $dir yet: run scripts/web-deps as root" >&2
+        return 1
+    fi
+    echo "Installing ${missing[*]} from npm into $dir" >&2
+    mkdir -p "$dir"
+    (cd "$dir" && npm install --no-audit --no-fund --ignore-scripts "${wanted[@]}") >/var/tmp/invitation-npm.log 2>&1 || {
+        tail -n 15 /var/tmp/invitation-npm.log >&2
+        echo "npm install failed; its output: /var/tmp/invitation-npm.log" >&2
+        return 1
+    }
+}

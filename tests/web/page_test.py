@@ -5,9 +5,9 @@ reason the show cannot run said in words on the page.
 
     page_test.py WEB_SOURCE BUILT_WEB DATA_DIR
 
-WEB_SOURCE is web/ (its page served with packages made here, beside the built program);
-BUILT_WEB is the build's web/ folder (page, program, data package) and DATA_DIR the data
-folder it packed."""
+WEB_SOURCE is web/ (its script and style served with packages made here, beside the built
+program and page); BUILT_WEB is the build's web/ folder (page, program, data package) and
+DATA_DIR the data folder it packed."""
 
 import gzip
 import os
@@ -25,8 +25,9 @@ from pack_data import MAGIC, package_body  # noqa: E402
 WEB_SOURCE = None
 BUILT_WEB = None
 DATA_DIR = None
-PAGE_FILES = ("index.html", "page.js", "page.css")
-PROGRAM_FILES = ("invitation.js", "invitation.wasm")
+PAGE_FILES = ("page.js", "page.css")
+# Made by the build from the invitation's texts (web/make_page.py), and the program.
+PROGRAM_FILES = ("index.html", "preview.png", "icon.png", "touch-icon.png", "invitation.js", "invitation.wasm")
 BLACK = (0, 0, 0)
 # ShowPhase's numbers, as invitation.status carries them.
 INTRO, MENU, OUTRO = 1, 2, 3
