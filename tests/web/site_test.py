@@ -71,6 +71,9 @@ def scripts_web(*arguments, **options):
                           timeout=600, **options)
 
 
+INLINE = {"a", "span", "em", "strong", "b", "i", "code"}
+
+
 class Document(html.parser.HTMLParser):
     """What a crawler takes from a page: the head's tags, and the text and links of an element."""
 
@@ -101,7 +104,8 @@ class Document(html.parser.HTMLParser):
             self._in_title = False
         if self.depth:
             self.depth -= 1
-            self.text.append(" ")
+            if tag not in INLINE:
+                self.text.append(" ")
             if tag == "a" and self._anchor:
                 self.anchors.append(tuple(self._anchor))
                 self._anchor = None
@@ -143,7 +147,8 @@ def capture_log(folder, data, *extra):
     if run.returncode != 0:
         raise RuntimeError("the capture failed: " + run.stderr[-2000:])
     with open(os.path.join(folder, "log.csv")) as f:
-        return [{k: int(v) for k, v in row.items()} for row in csv.DictReader(f)]
+        return [{k: v if k == "phase" else float(v) if k == "time_ms" else int(v) for k, v in row.items()}
+                for row in csv.DictReader(f)]
 
 
 def judge(native, web, label):
@@ -220,10 +225,10 @@ class HeadTest(unittest.TestCase):
         with open(keys, "w") as f:
             f.write("15000 escape down\n15200 escape up\n")   # once the menu has settled, on to the end
         log = capture_log(folder, Site.data, "--size", "1200x630", "--keys", keys, "--only-frames", "0")
-        menu_start = next(row["time_ms"] for row in log if row["phase"] == MENU)
+        menu_start = next(row["time_ms"] for row in log if row["phase"] == "menu")
         # The menu's first page, three seconds after the menu began: pointer and page settled.
         frame = next(row for row in log if row["time_ms"] >= menu_start + 3000)
-        self.assertEqual((frame["phase"], frame["entry"], frame["page"]), (MENU, 0, 0))
+        self.assertEqual((frame["phase"], frame["entry"], frame["page"]), ("menu", 0, 0))
         shutil.rmtree(folder)
         capture_log(folder, Site.data, "--size", "1200x630", "--keys", keys, "--only-frames", str(frame["frame"]))
         native = os.path.join(folder, "frames", "frame-%06d.png" % frame["frame"])
@@ -269,6 +274,8 @@ class BrowserTest(unittest.TestCase):
 
     def open(self, fragment=""):
         self.browser.set_viewport(640, 480)
+        # A new document each time: only a fragment's change would not load the page again.
+        self.browser.navigate("about:blank")
         self.browser.navigate(Site.server.url("index.html" + fragment))
         return self.browser.wait_until("document.body.dataset.state !== 'loading' && document.body.dataset.state",
                                        timeout=60)
@@ -340,7 +347,7 @@ class BrowserTest(unittest.TestCase):
         # The native frame of that page, settled, from the built-in tour: the same pointer (Next).
         folder = os.path.join(Site.dir, "travel-capture")
         log = capture_log(folder, Site.data, "--only-frames", "0")
-        rows = [r for r in log if r["phase"] == MENU and r["entry"] == 2 and r["page"] == 1]
+        rows = [r for r in log if r["phase"] == "menu" and r["entry"] == 2 and r["page"] == 1]
         self.assertTrue(rows, "the tour opens travel-2")
         frame = rows[-1]["frame"] - 60
         shutil.rmtree(folder)
@@ -355,7 +362,7 @@ class BrowserTest(unittest.TestCase):
         self.click_picture(LABEL_X, LABEL_Y[COMPOS_POSITION])
         self.wait_for_page(1, 0, timeout=5)
         self.browser.wait_until("location.hash === '#compos-1'", timeout=5)
-        self.assertEqual(self.browser.evaluate("history.length"), history + 1, "one entry for the link's load")
+        self.assertEqual(self.browser.evaluate("history.length"), history + 2, "an entry for each load, none per page")
 
         # The end: Escape, the outro, the end screen and its own way to the text.
         self.browser.press_key("Escape", "Escape", 27)
@@ -405,8 +412,8 @@ class WatchTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 6:
+    if len(sys.argv) < 6:
         sys.exit(__doc__)
-    ROOT, BUILD, FRAME_JUDGE, AXE, SHOTS = (os.path.abspath(a) for a in sys.argv[1:])
+    ROOT, BUILD, FRAME_JUDGE, AXE, SHOTS = (os.path.abspath(a) for a in sys.argv[1:6])
     os.makedirs(SHOTS, exist_ok=True)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[6:], verbosity=2)   # further arguments: unittest's
