@@ -661,6 +661,7 @@ function init() {
   });
   linkedPage = pageOfHash(location.hash);
   if (linkedPage) openText(linkedPage);
+  document.documentElement.classList.remove("linked");
   const watch = document.querySelector('meta[name="invitation-watch"]');
   if (watch) watchBuild(watch.content);
   escapeButton.addEventListener("click", sendEscape);
