@@ -9,7 +9,9 @@ and on a link to a page (#travel-2: the text view open at it).
 Lighthouse (npm's `lighthouse`, scripts/packages-npm.txt; installed by scripts/web-deps into
 DIR/node_modules) runs on this machine's node and starts Debian's chromium itself, headless,
 with the flags the tests use, a fresh profile each run; its default settings otherwise (a phone's
-screen, a simulated slow network and CPU for the performance figures)."""
+screen, a simulated slow network and CPU for the performance figures). The largest contentful
+paint is given as Lighthouse simulates it for that network and CPU (its score's figure) and as
+it was seen in the run itself."""
 
 import argparse
 import json
@@ -44,7 +46,8 @@ def run_once(npm, url, scratch):
     scores = {c: round(result["categories"][c]["score"] * 100) for c in CATEGORIES}
     failed = sorted(a["id"] for c in TARGETS for a in result["categories"][c]["auditRefs"]
                     if result["audits"][a["id"]]["score"] not in (None, 1) and a["weight"] > 0)
-    return scores, result["audits"]["largest-contentful-paint"]["numericValue"], failed
+    observed = result["audits"]["metrics"]["details"]["items"][0]["observedLargestContentfulPaint"]
+    return scores, result["audits"]["largest-contentful-paint"]["numericValue"], failed, observed
 
 
 def main():
@@ -65,8 +68,9 @@ def main():
                 target = " (target %d)" % TARGETS[category] if category in TARGETS else ""
                 print("  %-15s median %3d, runs %s%s" % (category, statistics.median(values),
                                                         ", ".join(map(str, values)), target))
-            lcp = [r[1] / 1000 for r in runs]
-            print("  %-15s median %.2f s, %.2f to %.2f s" % ("LCP", statistics.median(lcp), min(lcp), max(lcp)))
+            for name, index in (("LCP simulated", 1), ("LCP observed", 3)):
+                lcp = [r[index] / 1000 for r in runs]
+                print("  %-15s median %.2f s, %.2f to %.2f s" % (name, statistics.median(lcp), min(lcp), max(lcp)))
             failed = sorted({a for r in runs for a in r[2]})
             if failed:
                 print("  audits short of full marks in some run: " + ", ".join(failed))
