@@ -301,11 +301,13 @@ TEST(DataTool, HelpListsEveryCommandAndOption) {
         std::string arguments;
         std::vector<std::string> words;
     } cases[] = {
-        {"--help", {"build OUT_DIR", "--assets DIR", "--scale N", "check [DIR]", "decode IN.bmp OUT.ppm"}},
+        {"--help", {"build OUT_DIR", "--assets DIR", "--scale N", "check [DIR]", "decode IN.bmp OUT.ppm",
+                    "page OUT.json"}},
         {"-h", {"build OUT_DIR", "check [DIR]", "decode"}},
         {"build --help", {"build OUT_DIR", "--assets DIR", "default: this build's own", "--scale N"}},
         {"check --help", {"check [DIR] [--assets DIR]", "--assets DIR"}},
         {"decode --help", {"decode IN.bmp OUT.ppm"}},
+        {"page --help", {"page OUT.json [--assets DIR]", "party.group", "page.language"}},
     };
     for (const auto& c : cases) {
         const ToolRun run = RunTool(folder, c.arguments);
@@ -313,7 +315,7 @@ TEST(DataTool, HelpListsEveryCommandAndOption) {
         for (const std::string& word : c.words) EXPECT_NE(run.out.find(word), std::string::npos) << c.arguments << ": " << word;
     }
     // A wrong command line still gets the usage on stderr and status 2.
-    for (const char* wrong : {"", "bulid out", "build", "check a b"}) {
+    for (const char* wrong : {"", "bulid out", "build", "check a b", "page", "page a b"}) {
         const ToolRun run = RunTool(folder, wrong);
         EXPECT_EQ(run.status, 2) << wrong;
         EXPECT_NE(run.err.find("usage: invitation-data"), std::string::npos) << wrong;
