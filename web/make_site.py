@@ -49,11 +49,12 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix=".make-site-", dir=os.path.dirname(os.path.abspath(args.out)))
     try:
+        # The texts first: a missing page key stops it before the pictures are drawn.
+        page_json = os.path.join(scratch, "page.json")
+        run("invitation-data page", [tool("invitation-data"), "page", page_json, "--assets", args.assets])
         data = os.path.join(scratch, "data")
         notes = run("invitation-data build", [tool("invitation-data"), "build", data, "--assets", args.assets])
         print(notes.rstrip())
-        page_json = os.path.join(scratch, "page.json")
-        run("invitation-data page", [tool("invitation-data"), "page", page_json, "--assets", args.assets])
         run("pack_data.py", [sys.executable, os.path.join(HERE, "pack_data.py"), data, os.path.join(args.out, PACKAGE)])
         for name in SHARED_FILES:
             source, target = os.path.join(built, name), os.path.join(args.out, name)
