@@ -472,7 +472,6 @@ let textOpener = null;
 function openText(id) {
   textOpener = document.activeElement;
   textView.classList.remove("closed");
-  document.body.classList.add("reading");
   const section = id && document.getElementById(id);
   if (section) section.scrollIntoView({ block: "start" });
   else textView.scrollTop = 0;
@@ -482,7 +481,6 @@ function openText(id) {
 function closeText() {
   if (textView.classList.contains("closed")) return;
   textView.classList.add("closed");
-  document.body.classList.remove("reading");
   if (textOpener && textOpener.isConnected && textOpener.offsetParent !== null) textOpener.focus();
   else if (document.body.dataset.state === "running") screenCanvas.focus();
   textOpener = null;

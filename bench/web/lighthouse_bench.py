@@ -32,13 +32,17 @@ FLAGS = [f for f in CHROMIUM_FLAGS if not f.startswith("--remote-debugging")] + 
 PAGES = (("the page", ""), ("#travel-2, text view open", "#travel-2"))
 
 
-def run_once(npm, url, scratch):
+def run_once(npm, url, scratch, retried=False):
     report = os.path.join(scratch, "report.json")
     cli = os.path.join(npm, "node_modules", "lighthouse", "cli", "index.js")
     run = subprocess.run(["node", cli, url, "--output=json", "--output-path=" + report, "--quiet",
                           "--only-categories=" + ",".join(CATEGORIES), "--chrome-flags=" + " ".join(FLAGS)],
                          env={**os.environ, "CHROME_PATH": CHROMIUM}, capture_output=True, text=True, timeout=300)
     if run.returncode != 0 or not os.path.exists(report):
+        # On a busy machine Lighthouse's own waits for the browser now and then run out.
+        if not retried:
+            print("  (lighthouse gave up on a run, run again: %s)" % (run.stdout + run.stderr).strip()[-200:])
+            return run_once(npm, url, scratch, retried=True)
         sys.exit("lighthouse failed on %s:\n%s" % (url, (run.stdout + run.stderr)[-3000:]))
     with open(report) as f:
         result = json.load(f)
