@@ -171,9 +171,10 @@ ensure_npm_tools() {
     fi
     echo "Installing ${missing[*]} from npm into $dir" >&2
     mkdir -p "$dir"
-    (cd "$dir" && npm install --no-audit --no-fund --ignore-scripts "${wanted[@]}") >/var/tmp/invitation-npm.log 2>&1 || {
-        tail -n 15 /var/tmp/invitation-npm.log >&2
-        echo "npm install failed; its output: /var/tmp/invitation-npm.log" >&2
+    local log=/var/tmp/invitation-npm.log
+    (cd "$dir" && npm install --no-audit --no-fund --ignore-scripts "${wanted[@]}") >"$log" 2>&1 || {
+        tail -n 15 "$log" >&2
+        echo "npm install failed; its output: $log" >&2
         return 1
     }
 }

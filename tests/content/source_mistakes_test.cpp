@@ -376,7 +376,8 @@ TEST(SourceMistakes, ThePageNamesItsMissingKeys) {
         const ToolRun page = RunTool(folder, "page '" + out.string() + "' --assets '" + assets.string() + "'");
         EXPECT_EQ(page.status, c.words.empty() ? 0 : 1) << page.err;
         EXPECT_EQ(fs::exists(out), c.words.empty());
-        for (const std::string& word : c.words) EXPECT_NE(page.err.find(word), std::string::npos) << word << "\n" << page.err;
+        for (const std::string& word : c.words)
+            EXPECT_NE(page.err.find(word), std::string::npos) << word << "\n" << page.err;
         // The pictures need none of them: build goes on without.
         if (c.name == "no group") {
             const ToolRun build = RunTool(folder, "build '" + (folder.path / "data").string() + "' --assets '" +
@@ -384,8 +385,8 @@ TEST(SourceMistakes, ThePageNamesItsMissingKeys) {
             EXPECT_EQ(build.status, 0) << build.err;
         }
     }
-    EXPECT_NE(ReadText(out).find("\"description\": \"Mirvald invites you to NIGHTSHIFT 2027: 23–25 July 2027, Old Tram "
-                                 "Depot, Depot Lane 7, Harrowmere.\""),
+    EXPECT_NE(ReadText(out).find("\"description\": \"Mirvald invites you to NIGHTSHIFT 2027: 23–25 July 2027, "
+                                 "Old Tram Depot, Depot Lane 7, Harrowmere.\""),
               std::string::npos)
         << ReadText(out);
 }

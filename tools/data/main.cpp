@@ -21,7 +21,9 @@ constexpr Command COMMANDS[] = {
 };
 
 void PrintUsage(std::FILE* to) {
-    std::fprintf(to, "invitation-data: builds, checks and decodes the data folder the program reads,\nand says what the web page takes from the texts.\n\n");
+    std::fprintf(to,
+                 "invitation-data: builds, checks and decodes the data folder the program reads,\n"
+                 "and says what the web page takes from the texts.\n\n");
     for (const Command& command : COMMANDS) {
         command.usage(to);
         std::fprintf(to, "\n");
