@@ -289,6 +289,14 @@ class BrowserTest(unittest.TestCase):
             "(() => { const p = invitation.picture; return [p.x, p.y, p.width, p.height]; })()")
         self.browser.click(left + (x + 1) / 2 * width, 480 - (bottom + (y + 1) / 2 * height))
 
+    def press(self, key, code, key_code):
+        """A key held over a few frames, as a person presses it: the show reads the key table once
+        a frame, and a press released within the same frame is never seen."""
+        for kind in ("keyDown", "keyUp"):
+            self.browser.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
+                              windowsVirtualKeyCode=key_code, nativeVirtualKeyCode=key_code)
+            time.sleep(0.15)
+
     def status(self):
         return self.browser.evaluate("invitation.status && Array.from(invitation.status)")
 
@@ -356,7 +364,7 @@ class BrowserTest(unittest.TestCase):
         self.assertTrue(passed, report)
 
         # The address follows the page opened by a key and by a tap, replacing the entry.
-        self.browser.press_key(" ", "Space", 32)
+        self.press(" ", "Space", 32)
         self.wait_for_page(2, 2, timeout=5)
         self.browser.wait_until("location.hash === '#travel-3'", timeout=5)
         self.click_picture(LABEL_X, LABEL_Y[COMPOS_POSITION])
@@ -365,7 +373,7 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.browser.evaluate("history.length"), history + 2, "an entry for each load, none per page")
 
         # The end: Escape, the outro, the end screen and its own way to the text.
-        self.browser.press_key("Escape", "Escape", 27)
+        self.press("Escape", "Escape", 27)
         self.browser.wait_until("document.body.dataset.state === 'ended'", timeout=30)
         found += self.violations("end")
         self.click_element("#end .read-button")
