@@ -326,6 +326,24 @@ class BrowserTest(unittest.TestCase):
                         self.assertIn(line.split(" ", 1)[1].strip(), headings, name)
         self.assertIn("TESTFEST 2031", headings)
 
+    def test_the_text_reads_at_a_phones_width_and_prints_alone(self):
+        self.browser.set_viewport(360, 640)
+        self.browser.navigate("about:blank")
+        self.browser.navigate(Site.server.url("index.html#faq-8"))
+        self.browser.wait_until("document.body.dataset.state === 'ready'", timeout=60)
+        text = "document.getElementById('text')"
+        # Nothing wider than the phone: no line to scroll sideways for.
+        self.assertLessEqual(self.browser.evaluate(text + ".scrollWidth"), self.browser.evaluate(text + ".clientWidth"))
+        self.assertLessEqual(self.browser.evaluate("document.getElementById('faq-8').getBoundingClientRect().right"), 360)
+        # Printed: the text in the page's flow, all of it, the show and its screens left out.
+        self.browser.call("Emulation.setEmulatedMedia", media="print")
+        try:
+            self.assertEqual(self.browser.evaluate("getComputedStyle(%s).position" % text), "static")
+            self.assertEqual(self.browser.evaluate("getComputedStyle(document.getElementById('start')).display"), "none")
+            self.assertGreater(self.browser.evaluate("document.documentElement.scrollHeight"), 640 * 10)
+        finally:
+            self.browser.call("Emulation.setEmulatedMedia", media="")
+
     def test_no_accessibility_violations_and_a_link_to_a_page(self):
         found = []
         self.assertEqual(self.open(), "ready")
