@@ -2,6 +2,7 @@
 // each made in a copy of assets/ and run through the tool as a maker runs it.
 #include "scene/scene_table.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/tool_run.h"
 #include "tools/generate/canvas.h"
 #include "tools/generate/generate.h"
 #include "tools/generate/pages.h"
@@ -14,20 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,19 +32,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 }
 
 ToolRun RunTool(const ScratchFolder& folder, const std::string& arguments) {
-    const std::string errFile = (folder.path / "stderr.txt").string();
-    const std::string command = "timeout 300 '" + std::string(INVITATION_DATA_TOOL) + "' " + arguments + " 2>'" +
-                                errFile + "'";
-    ToolRun run{-1, {}, {}};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-    const int wait = pclose(pipe);
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    run.err = ReadText(errFile);
-    return run;
+    return RunCommandIn(folder, "timeout 300 '" + std::string(INVITATION_DATA_TOOL) + "' " + arguments);
 }
 
 // show.txt with one key's value replaced.

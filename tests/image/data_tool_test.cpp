@@ -2,24 +2,17 @@
 #include "scene/scene_table.h"
 #include "tests/image/bmp_bytes.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/tool_run.h"
 #include "tests/music/tiny_mod.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -28,19 +21,7 @@ std::string ReadText(const std::filesystem::path& path) {
 
 // `prefix` runs the tool through another program, such as on-full-disk.
 ToolRun RunTool(const ScratchFolder& folder, const std::string& arguments, const std::string& prefix = "") {
-    const std::string errFile = (folder.path / "stderr.txt").string();
-    const std::string command =
-        "timeout 20 " + prefix + "'" + INVITATION_DATA_TOOL + "' " + arguments + " 2>'" + errFile + "'";
-    ToolRun run{-1, {}, {}};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-    const int wait = pclose(pipe);
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    run.err = ReadText(errFile);
-    return run;
+    return RunCommandIn(folder, "timeout 20 " + prefix + "'" + INVITATION_DATA_TOOL + "' " + arguments);
 }
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
