@@ -32,6 +32,17 @@ enum class BmpStatus {
     OUT_OF_MEMORY,
 };
 
+// The file's layout, one home for its readers and writers.
+constexpr size_t BMP_FILE_HEADER_SIZE = 14;
+constexpr uint32_t BMP_CORE_HEADER_SIZE = 12;
+constexpr uint32_t BMP_INFO_HEADER_SIZE = 40;
+constexpr uint32_t BMP_MASKS_SIZE = 12;
+constexpr uint32_t BMP_COMPRESSION_NONE = 0;
+constexpr uint32_t BMP_COMPRESSION_RLE8 = 1;
+constexpr uint32_t BMP_COMPRESSION_RLE4 = 2;
+constexpr uint32_t BMP_COMPRESSION_BITFIELDS = 3;
+constexpr uint32_t BMP_COMPRESSION_ALPHA_BITFIELDS = 6;
+
 // Claims beyond these are refused before anything of their size is allocated.
 constexpr int32_t BMP_MAX_SIDE = 16384;
 constexpr size_t BMP_MAX_PIXEL_BYTES = size_t{256} << 20;

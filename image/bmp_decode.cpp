@@ -19,16 +19,6 @@
 
 namespace {
 
-constexpr size_t FILE_HEADER_SIZE = 14;
-constexpr uint32_t CORE_HEADER_SIZE = 12;
-constexpr uint32_t INFO_HEADER_SIZE = 40;
-constexpr uint32_t MASKS_SIZE = 12;
-
-constexpr uint32_t COMPRESSION_NONE = 0;
-constexpr uint32_t COMPRESSION_RLE8 = 1;
-constexpr uint32_t COMPRESSION_RLE4 = 2;
-constexpr uint32_t COMPRESSION_BITFIELDS = 3;
-
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -230,7 +220,7 @@ void DecodeRows(const Layout& layout, std::span<const uint8_t> file, uint8_t* pi
 // (the buffer comes zeroed). Data that ends before the picture does is a
 // truncated file.
 BmpStatus DecodeRunLengths(const Layout& layout, std::span<const uint8_t> file, uint8_t* pixels) {
-    const bool four = layout.compression == COMPRESSION_RLE4;
+    const bool four = layout.compression == BMP_COMPRESSION_RLE4;
     const uint32_t width = static_cast<uint32_t>(layout.width);
     const uint32_t rows = static_cast<uint32_t>(layout.rows);
     const uint8_t* data = file.data();
@@ -275,11 +265,11 @@ BmpStatus DecodeRunLengths(const Layout& layout, std::span<const uint8_t> file, 
 
 bool DecodableKind(uint16_t bits, uint32_t compression) {
     switch (compression) {
-    case COMPRESSION_NONE:
+    case BMP_COMPRESSION_NONE:
         return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    case COMPRESSION_RLE8: return bits == 8;
-    case COMPRESSION_RLE4: return bits == 4;
-    case COMPRESSION_BITFIELDS: return bits == 16 || bits == 32;
+    case BMP_COMPRESSION_RLE8: return bits == 8;
+    case BMP_COMPRESSION_RLE4: return bits == 4;
+    case BMP_COMPRESSION_BITFIELDS: return bits == 16 || bits == 32;
     default: return false;
     }
 }
@@ -290,24 +280,24 @@ BmpStatus ReadLayout(std::span<const uint8_t> file, Layout& layout) {
     size_t headerStart = 0;
     bool offsetKnown = false;
     if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-        if (size < FILE_HEADER_SIZE) return BmpStatus::TRUNCATED;
-        headerStart = FILE_HEADER_SIZE;
+        if (size < BMP_FILE_HEADER_SIZE) return BmpStatus::TRUNCATED;
+        headerStart = BMP_FILE_HEADER_SIZE;
         layout.pixelOffset = ReadU32(bytes + 10);
         offsetKnown = true;
     }
     if (size - headerStart < 4) return BmpStatus::TRUNCATED;
     const uint8_t* header = bytes + headerStart;
     const uint32_t headerSize = ReadU32(header);
-    if (headerSize != CORE_HEADER_SIZE && headerSize != INFO_HEADER_SIZE) return BmpStatus::UNKNOWN_HEADER;
+    if (headerSize != BMP_CORE_HEADER_SIZE && headerSize != BMP_INFO_HEADER_SIZE) return BmpStatus::UNKNOWN_HEADER;
     if (size - headerStart < headerSize) return BmpStatus::TRUNCATED;
-    const bool core = headerSize == CORE_HEADER_SIZE;
+    const bool core = headerSize == BMP_CORE_HEADER_SIZE;
 
     if (core) {
         layout.width = ReadU16(header + 4);
         layout.rows = ReadU16(header + 6);
         layout.topDown = false;
         layout.bitsPerPixel = ReadU16(header + 10);
-        layout.compression = COMPRESSION_NONE;
+        layout.compression = BMP_COMPRESSION_NONE;
     } else {
         layout.width = static_cast<int32_t>(ReadU32(header + 4));
         const int32_t height = static_cast<int32_t>(ReadU32(header + 8));
@@ -324,7 +314,7 @@ BmpStatus ReadLayout(std::span<const uint8_t> file, Layout& layout) {
         return BmpStatus::TOO_LARGE;
     if (!DecodableKind(layout.bitsPerPixel, layout.compression)) return BmpStatus::UNSUPPORTED;
     // Run-length pictures are bottom-up by definition.
-    if (layout.topDown && (layout.compression == COMPRESSION_RLE8 || layout.compression == COMPRESSION_RLE4))
+    if (layout.topDown && (layout.compression == BMP_COMPRESSION_RLE8 || layout.compression == BMP_COMPRESSION_RLE4))
         return BmpStatus::UNSUPPORTED;
 
     size_t tableStart = headerStart + headerSize;
@@ -337,10 +327,10 @@ BmpStatus ReadLayout(std::span<const uint8_t> file, Layout& layout) {
         layout.masks[1] = 0xFF00u;
         layout.masks[2] = 0xFFu;
     }
-    if (layout.compression == COMPRESSION_BITFIELDS) {
-        if (size - tableStart < MASKS_SIZE) return BmpStatus::TRUNCATED;
+    if (layout.compression == BMP_COMPRESSION_BITFIELDS) {
+        if (size - tableStart < BMP_MASKS_SIZE) return BmpStatus::TRUNCATED;
         for (int c = 0; c < 3; ++c) layout.masks[c] = ReadU32(bytes + tableStart + 4 * c);
-        tableStart += MASKS_SIZE;
+        tableStart += BMP_MASKS_SIZE;
     }
 
     const uint16_t colours = CountPaletteColours(file.subspan(headerStart, headerSize));
@@ -354,7 +344,7 @@ BmpStatus ReadLayout(std::span<const uint8_t> file, Layout& layout) {
     if (!offsetKnown) layout.pixelOffset = tableStart + tableBytes;
     if (layout.pixelOffset > size) return BmpStatus::TRUNCATED;
 
-    if (layout.compression == COMPRESSION_NONE || layout.compression == COMPRESSION_BITFIELDS) {
+    if (layout.compression == BMP_COMPRESSION_NONE || layout.compression == BMP_COMPRESSION_BITFIELDS) {
         // The last row needs its pixels, not its fill.
         const size_t width = static_cast<size_t>(layout.width);
         const size_t stride = (size_t{layout.bitsPerPixel} * width + 31) / 32 * 4;
@@ -370,7 +360,7 @@ BmpStatus ReadLayout(std::span<const uint8_t> file, Layout& layout) {
 uint16_t CountPaletteColours(std::span<const uint8_t> header) {
     if (header.size() < 4) return 0;
     uint16_t bits = 0;
-    if (ReadU32(header.data()) == CORE_HEADER_SIZE) {
+    if (ReadU32(header.data()) == BMP_CORE_HEADER_SIZE) {
         if (header.size() >= 12) bits = ReadU16(header.data() + 10);
     } else {
         const uint32_t used = header.size() >= 36 ? ReadU32(header.data() + 32) : 0;
@@ -390,21 +380,21 @@ BmpFacts ReadBmpFacts(std::span<const uint8_t> file) {
     size_t headerStart = 0;
     if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
         facts.fileHeader = true;
-        headerStart = FILE_HEADER_SIZE;
+        headerStart = BMP_FILE_HEADER_SIZE;
     }
     if (file.size() < headerStart + 4) return facts;
     const uint8_t* header = file.data() + headerStart;
     facts.headerSize = ReadU32(header);
     const size_t available = file.size() - headerStart;
-    if (facts.headerSize == CORE_HEADER_SIZE) {
-        if (available < CORE_HEADER_SIZE) return facts;
+    if (facts.headerSize == BMP_CORE_HEADER_SIZE) {
+        if (available < BMP_CORE_HEADER_SIZE) return facts;
         facts.width = ReadU16(header + 4);
         facts.height = ReadU16(header + 6);
         facts.bitsPerPixel = ReadU16(header + 10);
         facts.fieldsRead = true;
     } else {
         // Larger headers begin as the 40-byte one does.
-        if (facts.headerSize < INFO_HEADER_SIZE || available < INFO_HEADER_SIZE) return facts;
+        if (facts.headerSize < BMP_INFO_HEADER_SIZE || available < BMP_INFO_HEADER_SIZE) return facts;
         facts.width = static_cast<int32_t>(ReadU32(header + 4));
         facts.height = static_cast<int32_t>(ReadU32(header + 8));
         facts.bitsPerPixel = ReadU16(header + 14);
@@ -423,7 +413,7 @@ BmpStatus DecodeBmp(std::span<const uint8_t> file, RgbImage** image) {
 
     const size_t bytes = size_t{3} * static_cast<size_t>(layout.width) * static_cast<size_t>(layout.rows);
     const bool runLengths =
-        layout.compression == COMPRESSION_RLE8 || layout.compression == COMPRESSION_RLE4;
+        layout.compression == BMP_COMPRESSION_RLE8 || layout.compression == BMP_COMPRESSION_RLE4;
     uint8_t* pixels = static_cast<uint8_t*>(runLengths ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (!pixels) return BmpStatus::OUT_OF_MEMORY;
     if (runLengths) {

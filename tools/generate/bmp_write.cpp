@@ -1,6 +1,7 @@
 // Writing pictures as BMP files of the kinds the program's loader reads.
 #include "tools/generate/bmp_write.h"
 
+#include "image/bmp.h"
 #include "tools/common/little_endian.h"
 
 #include <algorithm>
@@ -109,9 +110,9 @@ std::vector<uint8_t> EncodeBmp(const RgbPicture& picture, BmpKind kind, std::str
         palette.resize(tableEntries, 0);
     }
     bool core = kind == BmpKind::CORE8;
-    uint32_t headerSize = core ? 12 : 40;
+    uint32_t headerSize = core ? BMP_CORE_HEADER_SIZE : BMP_INFO_HEADER_SIZE;
     uint32_t entrySize = core ? 3 : 4;
-    uint32_t pixelOffset = 14 + headerSize + entrySize * static_cast<uint32_t>(tableEntries);
+    uint32_t pixelOffset = BMP_FILE_HEADER_SIZE + headerSize + entrySize * static_cast<uint32_t>(tableEntries);
 
     // File header; the file size is patched in at the end.
     out.push_back('B');
@@ -121,18 +122,18 @@ std::vector<uint8_t> EncodeBmp(const RgbPicture& picture, BmpKind kind, std::str
     Put32(out, pixelOffset);
     size_t imageSizeAt = 0;
     if (core) {
-        Put32(out, 12);
+        Put32(out, BMP_CORE_HEADER_SIZE);
         Put16(out, static_cast<uint32_t>(picture.width));
         Put16(out, static_cast<uint32_t>(picture.height));
         Put16(out, 1);
         Put16(out, static_cast<uint32_t>(bits));
     } else {
-        Put32(out, 40);
+        Put32(out, BMP_INFO_HEADER_SIZE);
         Put32(out, static_cast<uint32_t>(picture.width));
         Put32(out, static_cast<uint32_t>(picture.height));
         Put16(out, 1);
         Put16(out, static_cast<uint32_t>(bits));
-        Put32(out, kind == BmpKind::RLE8 ? 1 : 0);
+        Put32(out, kind == BmpKind::RLE8 ? BMP_COMPRESSION_RLE8 : BMP_COMPRESSION_NONE);
         imageSizeAt = out.size();
         Put32(out, 0);
         Put32(out, 2835);   // 72 dots per inch

@@ -15,12 +15,6 @@
 
 namespace {
 
-constexpr size_t FILE_HEADER = 14;
-constexpr uint32_t INFO_HEADER = 40;
-constexpr uint32_t COMPRESSION_NONE = 0;
-constexpr uint32_t COMPRESSION_BITFIELDS = 3;
-constexpr uint32_t COMPRESSION_ALPHA_BITFIELDS = 6;
-
 uint32_t Read32(const std::vector<uint8_t>& b, size_t at) {
     return at + 4 <= b.size() ? uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
                                     uint32_t{b[at + 3]} << 24
@@ -69,33 +63,33 @@ bool DecodePng(const std::vector<uint8_t>& bytes, DecodedPicture& decoded, std::
 // fourth version, 124 the fifth) carry the colour masks inside the header; the
 // 40-byte form carries them after it. The colour table and the pixels follow unchanged.
 std::vector<uint8_t> WithInfoHeader(const std::vector<uint8_t>& file, uint32_t headerSize, uint32_t compression) {
-    const bool masks = compression == COMPRESSION_BITFIELDS || compression == COMPRESSION_ALPHA_BITFIELDS;
-    std::vector<uint8_t> out(file.begin(), file.begin() + FILE_HEADER + INFO_HEADER);
-    Write32(out, FILE_HEADER, INFO_HEADER);
+    const bool masks = compression == BMP_COMPRESSION_BITFIELDS || compression == BMP_COMPRESSION_ALPHA_BITFIELDS;
+    std::vector<uint8_t> out(file.begin(), file.begin() + BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE);
+    Write32(out, BMP_FILE_HEADER_SIZE, BMP_INFO_HEADER_SIZE);
     if (masks) {
-        Write32(out, FILE_HEADER + 16, COMPRESSION_BITFIELDS);
-        out.insert(out.end(), file.begin() + FILE_HEADER + INFO_HEADER, file.begin() + FILE_HEADER + INFO_HEADER + 12);
+        Write32(out, BMP_FILE_HEADER_SIZE + 16, BMP_COMPRESSION_BITFIELDS);
+        out.insert(out.end(), file.begin() + BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE, file.begin() + BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE + 12);
     }
-    const size_t removed = headerSize - INFO_HEADER - (masks ? 12 : 0);
-    out.insert(out.end(), file.begin() + FILE_HEADER + headerSize, file.end());
+    const size_t removed = headerSize - BMP_INFO_HEADER_SIZE - (masks ? 12 : 0);
+    out.insert(out.end(), file.begin() + BMP_FILE_HEADER_SIZE + headerSize, file.end());
     Write32(out, 10, static_cast<uint32_t>(Read32(file, 10) - removed));
     Write32(out, 2, static_cast<uint32_t>(out.size()));
     return out;
 }
 
 bool DecodeBmpFile(const std::vector<uint8_t>& file, DecodedPicture& decoded, std::string& error) {
-    if (file.size() < FILE_HEADER + 16 || file[0] != 'B' || file[1] != 'M') {
+    if (file.size() < BMP_FILE_HEADER_SIZE + 16 || file[0] != 'B' || file[1] != 'M') {
         error = "not a BMP file (no \"BM\" at its start)";
         return false;
     }
-    const uint32_t headerSize = Read32(file, FILE_HEADER);
+    const uint32_t headerSize = Read32(file, BMP_FILE_HEADER_SIZE);
     const bool newer = headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124;
-    if (newer && file.size() < FILE_HEADER + headerSize) {
+    if (newer && file.size() < BMP_FILE_HEADER_SIZE + headerSize) {
         error = "the file ends inside its header";
         return false;
     }
-    const uint32_t compression = Read32(file, FILE_HEADER + 16);
-    const uint16_t bits = static_cast<uint16_t>(file[FILE_HEADER + 14] | file[FILE_HEADER + 15] << 8);
+    const uint32_t compression = Read32(file, BMP_FILE_HEADER_SIZE + 16);
+    const uint16_t bits = static_cast<uint16_t>(file[BMP_FILE_HEADER_SIZE + 14] | file[BMP_FILE_HEADER_SIZE + 15] << 8);
     const std::vector<uint8_t> readable = newer ? WithInfoHeader(file, headerSize, compression) : file;
     RgbImage* image = nullptr;
     const BmpStatus status = DecodeBmp(readable, &image);
@@ -120,15 +114,15 @@ bool DecodeBmpFile(const std::vector<uint8_t>& file, DecodedPicture& decoded, st
                     image->pixels + static_cast<size_t>(height - 1 - y) * width * 3, static_cast<size_t>(width) * 3);
     FreeRgbImage(image);
     // An alpha mask (56 bytes of header and more) over 32-bit pixels: flattened onto black.
-    const uint32_t alphaMask = headerSize >= 56 ? Read32(file, FILE_HEADER + 52) : 0;
+    const uint32_t alphaMask = headerSize >= 56 ? Read32(file, BMP_FILE_HEADER_SIZE + 52) : 0;
     if (bits == 32 && alphaMask != 0 &&
-        (compression == COMPRESSION_BITFIELDS || compression == COMPRESSION_ALPHA_BITFIELDS ||
-         compression == COMPRESSION_NONE)) {
+        (compression == BMP_COMPRESSION_BITFIELDS || compression == BMP_COMPRESSION_ALPHA_BITFIELDS ||
+         compression == BMP_COMPRESSION_NONE)) {
         decoded.hadAlpha = true;
         int shift = 0;
         while (!(alphaMask >> shift & 1)) ++shift;
         const uint32_t top = alphaMask >> shift;
-        const bool topDown = static_cast<int32_t>(Read32(file, FILE_HEADER + 8)) < 0;
+        const bool topDown = static_cast<int32_t>(Read32(file, BMP_FILE_HEADER_SIZE + 8)) < 0;
         const size_t pixelsAt = Read32(file, 10);
         for (int32_t y = 0; y < height; ++y) {
             const int32_t stored = topDown ? y : height - 1 - y;
