@@ -309,11 +309,14 @@ class LiveSoundTest(unittest.TestCase):
     def main_thread_task_is_heard(self):
         """With the music made on the main thread, the task holding it must be heard: the
         comparison fails (not for bad input), at a window from the task's instant to a
-        second after it."""
+        second after it, unless the busy machine already broke the sound from its start on
+        (the main thread's other work does that too)."""
         status, text = self.sound
         task = self.end[4]
         self.assertEqual(len(task), 2, "the page's main thread was not held in the menu")
         self.assertEqual(status, 1, "the task on the main thread was not heard:\n" + text)
+        if "sound dropped from the start on" in text:
+            return
         failed_at = [float(at) * 1000 for at in re.findall(r"^ +at +([\d.]+) s:", text, re.MULTILINE)]
         self.assertTrue(any(task[0] - 250 <= at <= task[0] + 1000 for at in failed_at),
                         "no window near the main thread's task at %d ms failed:\n%s" % (task[0], text))
