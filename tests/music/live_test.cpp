@@ -169,7 +169,8 @@ TEST_F(LiveMusic, ClosingTheDeviceWritesEveryNoticeHeardAndNoMore) {
     {
         StdoutTap tap;
         ASSERT_TRUE(StartMusic(path_.c_str()));
-        Sleep(700);
+        // Four orders and more, and a device buffer's length for its first one.
+        Sleep(700 + MUSIC_DEVICE_BUFFER_FRAMES * 1000 / MUSIC_MIX_RATE);
         GetMusicPosition(before);
         // As the window's teardown does before exit().
         CloseAudioOutput();
