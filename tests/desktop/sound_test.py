@@ -10,7 +10,8 @@ show, timed live from the menu's order notice) and its audio.wav must be what wa
 250 ms window with music correlates at 0.9 or more, none is silent, nothing dropped or inserted
 (sound-compare, which must also hear a 50 ms dropout). The program's music clock must be what
 the sink has played: it writes each order's notice when its clock reaches the order, and the
-recording says what the sink had played then; the median of their difference within one frame.
+recording says what the sink had played then; their difference at the notice least late
+within one frame.
 
     with-xvfb 640x480 with-pulseaudio|with-pipewire sound_test.py BUILD_DIR DRIVER NAME
 
@@ -251,12 +252,15 @@ def run(build, driver, name, work):
     start_ms = float(re.search(r"the capture starts (-?[\d.]+) ms into the recording", compare.stdout).group(1))
     errors = sorted(order_ms - (size / FRAME_BYTES / RATE * 1000 - latency / 2 - start_ms)
                     for order_ms, (_, size) in zip(order_starts, notices.arrivals[1:]))
+    # A notice is written by a thread of the program's own at the normal priority, which the busy
+    # machine may keep waiting: a late notice says nothing of the clock. None comes early but
+    # by the clock, so the one least late (the largest difference) is the clock's.
     if len(errors) < MIN_CLOCK_SAMPLES:
         fail("only %d order notices to check the clock with" % len(errors))
-    print("the music clock minus what the sink had played, at %d order notices: median %+.1f ms, from %+.1f to"
-          " %+.1f ms (the sink renders %.1f ms ahead, half of it counted)"
-          % (len(errors), statistics.median(errors), errors[0], errors[-1], latency))
-    if abs(statistics.median(errors)) > FRAME_MS:
+    print("the music clock minus what the sink had played, at %d order notices: %+.1f ms at the notice least late"
+          " (median %+.1f, the lowest %+.1f ms; the sink renders %.1f ms ahead, half of it counted)"
+          % (len(errors), errors[-1], statistics.median(errors), errors[0], latency))
+    if abs(errors[-1]) > FRAME_MS:
         fail("the program's music clock is off by more than one frame")
     print("PASS: the program's sound through SDL's %s driver is the capture's, its clock what was heard" % driver)
 
