@@ -36,8 +36,10 @@ await import(url.pathToFileURL(path.resolve(workletJs)).href);
 const code = await WebAssembly.compile(fs.readFileSync(workletJs.replace(/\.js$/, ".wasm")));
 const processor = new Processor();
 const bytes = fs.readFileSync(path.join(build, "data", "phatfunk.mod"));
-await processor.port.onmessage({ data: { type: "module", bytes: bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length), code } });
-if (!fromProcessor.some(message => message.type === "loaded" && message.ok)) throw new Error("the worklet refused the module");
+const moduleBytes = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+await processor.port.onmessage({ data: { type: "module", bytes: moduleBytes, code } });
+if (!fromProcessor.some(message => message.type === "loaded" && message.ok))
+  throw new Error("the worklet refused the module");
 
 const left = new Float32Array(QUANTUM), right = new Float32Array(QUANTUM);
 const times = [];
