@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t DEVICE_BUFFER_FRAMES = 1024;
 constexpr auto NOTICE_POLL = std::chrono::milliseconds(4);
 
 // What the device thread publishes and the others read, for one start.
@@ -114,9 +113,10 @@ bool StartMusic(const char* path) {
     // Order 0, row 0 at frame 0: the first order begins.
     TakeReading(*player);
     PublishReading(*output);
-    if (!OpenAudioOutput(MUSIC_MIX_RATE, DEVICE_BUFFER_FRAMES, FillDevice, OnDeviceClosed, output.get(),
+    if (!OpenAudioOutput(MUSIC_MIX_RATE, MUSIC_DEVICE_BUFFER_FRAMES, FillDevice, OnDeviceClosed, output.get(),
                          &output->device))
         return false;
+    player->rampFrames = output->device.bufferFrames;
     output->noticeThread = std::thread(RunNotices, output.get());
     ThePlayer = player.release();
     TheOutput = output.release();

@@ -16,6 +16,12 @@ struct MusicPosition {
 // Stereo frames per second of the music, live and offline.
 constexpr int32_t MUSIC_MIX_RATE = 44100;
 constexpr int32_t MUSIC_CHANNELS = 2;
+// Frames a device buffer of the live music holds: 93 ms. A desktop busy with other
+// work (two processes keeping both cores busy, the program drawing without pause)
+// starves the sound server's client side for longer than 1024 or 2048 frames (23
+// or 46 ms), and the sound breaks; the clock accounts for the latency, and a
+// level change is spread over a buffer.
+constexpr int32_t MUSIC_DEVICE_BUFFER_FRAMES = 4096;
 // Written to standard output at the start and at every later order of the music.
 constexpr const char* MUSIC_ORDER_NOTICE = "\nOrder Callback\n";
 
@@ -36,7 +42,8 @@ void StopMusic();
 // falls about as evenly as the light of a picture faded by the same level; the
 // change takes effect at the next frame rendered (the next device buffer live,
 // the instant the music was last rendered to offline) and is spread in a
-// straight line over the following 1/60 s of frames, so it never clicks. The
+// straight line over the following 1/60 s of frames (live, where the level is
+// taken once a device buffer, over that buffer), so it never clicks. The
 // samples depend only on the frames where the level changed, never on the sizes
 // of the renders. Until a level below 1 is set no sample is touched.
 void SetMusicLevel(float level);

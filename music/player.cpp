@@ -48,11 +48,11 @@ void ApplyLevel(Player& player, int64_t first, int16_t* frames, int64_t count) {
     float wanted = player.level.load(std::memory_order_relaxed);
     if (wanted != player.ramp.to) {
         float now = static_cast<float>(LevelAt(player.ramp, first - 1));
-        player.ramp = {first, now, wanted};
+        player.ramp = {first, now, wanted, player.rampFrames};
     }
     const LevelRamp& ramp = player.ramp;
     if (!frames || count <= 0) return;
-    if (ramp.to == 1.0f && (ramp.from == 1.0f || first >= ramp.start + LEVEL_RAMP_FRAMES)) return;
+    if (ramp.to == 1.0f && (ramp.from == 1.0f || first >= ramp.start + ramp.frames)) return;
     for (int64_t i = 0; i < count; ++i) {
         double level = LevelAt(ramp, first + i);
         for (int32_t c = 0; c < MUSIC_CHANNELS; ++c) {
@@ -66,9 +66,9 @@ void ApplyLevel(Player& player, int64_t first, int16_t* frames, int64_t count) {
 
 double LevelAt(const LevelRamp& ramp, int64_t frame) {
     int64_t into = frame - ramp.start + 1;
-    if (into >= LEVEL_RAMP_FRAMES) return ramp.to;
+    if (into >= ramp.frames) return ramp.to;
     if (into <= 0) return ramp.from;
-    return ramp.from + (ramp.to - ramp.from) * static_cast<double>(into) / static_cast<double>(LEVEL_RAMP_FRAMES);
+    return ramp.from + (ramp.to - ramp.from) * static_cast<double>(into) / static_cast<double>(ramp.frames);
 }
 
 

@@ -18,11 +18,12 @@ struct openmpt_module;
 constexpr int64_t LEVEL_RAMP_FRAMES = MUSIC_MIX_RATE / 60;
 
 // A change of level taking effect at frame `start`: from `from` (the level of
-// the frame before) to `to`, reached LEVEL_RAMP_FRAMES later.
+// the frame before) to `to`, reached `frames` later.
 struct LevelRamp {
     int64_t start = 0;
     float from = 1.0f;
     float to = 1.0f;
+    int64_t frames = LEVEL_RAMP_FRAMES;
 };
 
 // The level of frame `frame` (at or after the ramp's start).
@@ -44,6 +45,10 @@ struct Player {
     // (owned by whoever renders).
     std::atomic<float> level{1.0f};
     LevelRamp ramp;
+    // The length of its ramps: LEVEL_RAMP_FRAMES, or, where the level is taken only
+    // once a device buffer, that buffer, so that a fade is a line through the levels
+    // taken rather than a stair of them.
+    int64_t rampFrames = LEVEL_RAMP_FRAMES;
 };
 
 // The player in use in a native process; null when no music plays. Set and

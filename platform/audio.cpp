@@ -40,10 +40,18 @@ void DeviceCallback(void* /*userdata*/, Uint8* stream, int length) {
     PublishProgress(HandedOut.load(std::memory_order_relaxed) + frames, began);
 }
 
-// Drivers that play each buffer right after its callback and then wait for it
-// to end, with nothing else queued.
-bool PlaysRightAfterCallback(const char* driver) {
-    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
+// Quarters of a buffer handed out but not yet heard when a callback begins, the
+// callback's own buffer included, by SDL driver (measured against the null sink of
+// tests/desktop/sound_test.py). The dummy and disk drivers play each buffer right
+// after its callback and then wait for it to end. SDL's pulseaudio driver asks the
+// server to hold one buffer, which it asks for again a quarter at a time: a callback
+// begins when three quarters of the last buffer wait in the server. Other devices
+// keep one buffer queued while the next is filled.
+int32_t LatencyQuarters(const char* driver) {
+    if (!driver) return 8;
+    if (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0) return 4;
+    if (std::strcmp(driver, "pulseaudio") == 0) return 7;
+    return 8;
 }
 
 }  // namespace
@@ -83,7 +91,7 @@ bool OpenAudioOutput(int32_t rate, int32_t bufferFrames, AudioFill fill, AudioCl
     if (info) {
         info->rate = obtained.freq;
         info->bufferFrames = obtained.samples;
-        info->latencyFrames = obtained.samples * (PlaysRightAfterCallback(SDL_GetCurrentAudioDriver()) ? 1 : 2);
+        info->latencyFrames = obtained.samples * LatencyQuarters(SDL_GetCurrentAudioDriver()) / 4;
     }
     return true;
 }

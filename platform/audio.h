@@ -14,8 +14,9 @@ struct AudioDeviceInfo {
     int32_t bufferFrames;    // frames per device buffer
     // Frames handed out but not yet heard at the moment a callback begins,
     // counting the ones that callback hands out: one buffer for the dummy and
-    // disk drivers, which play a buffer right after its callback; two for
-    // devices that keep one buffer queued while the next is filled.
+    // disk drivers, which play a buffer right after its callback; 1.75 for
+    // pulseaudio; two for devices that keep one buffer queued while the next is
+    // filled.
     int32_t latencyFrames;
 };
 

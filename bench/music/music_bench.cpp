@@ -1,6 +1,8 @@
 // One second of music rendered offline, as the device thread renders it live
 // (slices of 256 frames, the position read between them). core_percent is the
 // CPU time one second of audio costs, as a share of one core (target: 0.5).
+// BM_ProgramModuleQuanta: the same player asked for 128 frames at a time, as the
+// browser's audio worklet asks: the time per quantum against its 2.9 ms budget.
 #include "music/offline.h"
 #include "tests/music/tiny_mod.h"
 
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -59,6 +62,59 @@ void RenderOneSecond(benchmark::State& state, const std::string& path) {
     state.counters["core_percent"] = 100.0 * cpuSeconds / static_cast<double>(state.iterations());
 }
 
+// The program's module 128 frames at a time, from its start and on through the song
+// (a minute and a half of music between restarts): the mean time per quantum, the
+// longest one, and the mean as a share of the quantum's own 2.9 ms.
+void BM_ProgramModuleQuanta(benchmark::State& state) {
+    constexpr int64_t QUANTUM = 128;
+    constexpr int64_t RESTART_FRAMES = 90 * MUSIC_MIX_RATE;
+    const std::string path = std::string(INVITATION_BUILD_DIR) + "/data/phatfunk.mod";
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError(("no module at " + path).c_str());
+        return;
+    }
+    std::fflush(stdout);
+    int saved = dup(1);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    close(quiet);
+    bool started = StartMusic(path.c_str());
+    std::vector<int16_t> samples;
+    samples.reserve(QUANTUM * MUSIC_CHANNELS * 2);
+    int64_t frame = 0;
+    double longest = 0, total = 0;
+    for (auto _ : state) {
+        if (frame >= RESTART_FRAMES) {
+            state.PauseTiming();
+            StopMusic();
+            StartMusic(path.c_str());
+            frame = 0;
+            state.ResumeTiming();
+        }
+        double before = ThreadCpuSeconds();
+        samples.clear();
+        frame += QUANTUM;
+        RenderMusicUntil(frame, &samples);
+        benchmark::DoNotOptimize(samples.data());
+        double spent = ThreadCpuSeconds() - before;
+        total += spent;
+        longest = std::max(longest, spent);
+    }
+    StopMusic();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    if (!started) {
+        state.SkipWithError("cannot start the music");
+        return;
+    }
+    state.counters["longest_us"] = longest * 1e6;
+    state.counters["mean_us"] = total / static_cast<double>(state.iterations()) * 1e6;
+    // CPU time per quantum as a share of the quantum's 2.9 ms.
+    state.counters["budget_percent"] =
+        100.0 * total / static_cast<double>(state.iterations()) * MUSIC_MIX_RATE / static_cast<double>(QUANTUM);
+}
+
 void BM_ProgramModule(benchmark::State& state) {
     RenderOneSecond(state, std::string(INVITATION_BUILD_DIR) + "/data/phatfunk.mod");
 }
@@ -77,6 +133,7 @@ void BM_SmallModule(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ProgramModule)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProgramModuleQuanta)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 BENCHMARK(BM_PublicModule)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallModule)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -98,7 +98,7 @@ TEST_F(LiveMusic, StartsAtTheBeginningAndTheClockTracksTheDevice) {
 
     MusicPosition last{}, early{};
     Clock::time_point earlyAt{};
-    int32_t bufferMs = 1024 * 1000 / MUSIC_MIX_RATE;
+    int32_t bufferMs = MUSIC_DEVICE_BUFFER_FRAMES * 1000 / MUSIC_MIX_RATE;
     while (Clock::now() - started < std::chrono::milliseconds(1200)) {
         AudioProgress before = ReadAudioProgress();
         GetMusicPosition(position);
@@ -169,7 +169,8 @@ TEST_F(LiveMusic, ClosingTheDeviceWritesEveryNoticeHeardAndNoMore) {
     {
         StdoutTap tap;
         ASSERT_TRUE(StartMusic(path_.c_str()));
-        Sleep(700);
+        // Four orders and more, and a device buffer's length for its first one.
+        Sleep(700 + MUSIC_DEVICE_BUFFER_FRAMES * 1000 / MUSIC_MIX_RATE);
         GetMusicPosition(before);
         // As the window's teardown does before exit().
         CloseAudioOutput();
@@ -223,7 +224,7 @@ TEST_F(LiveMusic, TheDiskDriverGetsTheModulesSound) {
     std::vector<int16_t> offline = RenderOffline(path_, static_cast<int64_t>(live.size() / 2));
     ASSERT_EQ(live.size(), offline.size());
     size_t skipped = LeadingZeros(live) - LeadingZeros(offline);
-    EXPECT_EQ(skipped % (1024 * 2), 0u) << "not whole device buffers of silence";
+    EXPECT_EQ(skipped % (MUSIC_DEVICE_BUFFER_FRAMES * 2), 0u) << "not whole device buffers of silence";
     EXPECT_TRUE(std::equal(live.begin() + static_cast<ptrdiff_t>(skipped), live.end(), offline.begin()))
         << "the disk file differs from the module's sound";
     double energy = 0;
@@ -244,11 +245,11 @@ TEST_F(LiveMusic, TheLevelReachesTheDeviceAndZeroIsSilence) {
     std::vector<int16_t> live = ReadDiskSamples(file);
     // The last device buffers came well after level 0: silence, where the
     // module itself sounds all along (a note at every order).
-    size_t tail = 2 * 1024 * 2;
-    ASSERT_GT(live.size(), 20 * tail);
+    size_t tail = 2 * MUSIC_DEVICE_BUFFER_FRAMES * 2;
+    ASSERT_GT(live.size(), 5 * tail);
     EXPECT_TRUE(std::all_of(live.end() - static_cast<ptrdiff_t>(tail), live.end(), [](int16_t v) { return v == 0; }))
         << "sound at level 0";
-    EXPECT_GT(live.size() - LeadingZeros(live), 10 * tail) << "no sound before";
+    EXPECT_GT(live.size() - LeadingZeros(live), 2 * tail) << "no sound before";
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ played: the median of their difference within one frame.
 
 The recording and the capture's audio.wav are kept in SHOTS_DIR when the sound differs.
 With --main-thread the page's music worklet is run on its main thread instead, fed by a
-script node (tests/web/main_thread_music.js, a fixture): then the test must fail."""
+script node (tests/web/main_thread_music.js, a fixture): then the show must still play to its
+end, and the sound must differ from the capture's where the main thread was held.
+Under tests/support/with-pipewire, the same through PipeWire's PulseAudio server."""
 
 import os
 import random
@@ -82,8 +84,14 @@ window.liveTask = [];
   }
   if (window.liveEscape.length < 2) requestAnimationFrame(watch);
 })();
-""" % {"down": ESCAPE_DOWN_MS, "up": ESCAPE_MS, "key": VK_ESCAPE, "task_from": MAIN_THREAD_TASK_FROM_MS,
-       "menu": MENU_PHASE, "task": MAIN_THREAD_TASK_MS}
+"""
+
+
+def escape_script():
+    """ESCAPE_SCRIPT with this run's instants (a benchmark may change the task's length)."""
+    return ESCAPE_SCRIPT % {"down": ESCAPE_DOWN_MS, "up": ESCAPE_MS, "key": VK_ESCAPE,
+                            "task_from": MAIN_THREAD_TASK_FROM_MS,
+                            "menu": MENU_PHASE, "task": MAIN_THREAD_TASK_MS}
 
 # The page's wall time around its music clock (epoch ms, the clock time.time() reads).
 SAMPLE = """(() => {
@@ -179,7 +187,7 @@ class LiveSoundTest(unittest.TestCase):
                     if recorder.poll() is not None or time.monotonic() > deadline:
                         raise RuntimeError("parec records nothing from the null sink's monitor")
                     time.sleep(0.02)
-                browser.evaluate(ESCAPE_SCRIPT)
+                browser.evaluate(escape_script())
                 box = browser.evaluate("(() => { const r = document.getElementById('start-button')"
                                        ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
                 browser.click(*box)
@@ -285,6 +293,9 @@ class LiveSoundTest(unittest.TestCase):
 
     def test_the_sound_heard_is_the_captures(self):
         status, text = self.sound
+        if ARGS["main_thread"]:
+            self.main_thread_task_is_heard()
+            return
         if status != 0:
             self.fail("the sound heard is not the capture's:\n%s\n%s" % (text, self.keep()))
         cut = RATE * FRAME_BYTES * 5
@@ -294,6 +305,21 @@ class LiveSoundTest(unittest.TestCase):
             out.write(recorded[:cut] + bytes(RATE // 20 * FRAME_BYTES) + recorded[cut:])
         status, text = compare(self.capture_wav, dropout)
         self.assertEqual(status, 1, "a recording with a 50 ms dropout passed the comparison:\n" + text)
+
+    def main_thread_task_is_heard(self):
+        """With the music made on the main thread, the task holding it must be heard: the
+        comparison fails (not for bad input), at a window from the task's instant to a
+        second after it, unless the busy machine already broke the sound from its start on
+        (the main thread's other work does that too)."""
+        status, text = self.sound
+        task = self.end[4]
+        self.assertEqual(len(task), 2, "the page's main thread was not held in the menu")
+        self.assertEqual(status, 1, "the task on the main thread was not heard:\n" + text)
+        if "sound dropped from the start on" in text:
+            return
+        failed_at = [float(at) * 1000 for at in re.findall(r"^ +at +([\d.]+) s:", text, re.MULTILINE)]
+        self.assertTrue(any(task[0] - 250 <= at <= task[0] + 1000 for at in failed_at),
+                        "no window near the main thread's task at %d ms failed:\n%s" % (task[0], text))
 
     def test_the_music_clock_is_what_the_sink_has_played(self):
         if self.sound[0] != 0:
