@@ -96,7 +96,7 @@ Program StartProgramPictures(const ProgramOptions& options, void* instance) {
 void StartProgramMusic(Program& program) {
     if (!program.window) return;
     if (!StartMusic(MUSIC_MODULE_PATH)) {
-        ShowErrorMessage("cannot play audio");
+        ShowErrorMessage(MUSIC_START_FAILURE);
         program.window = nullptr;
     }
 }

@@ -37,6 +37,8 @@ Program StartProgram(const ProgramOptions& options, void* instance);
 // browser draws every picture once there, so that its GPU works while the sound starts).
 Program StartProgramPictures(const ProgramOptions& options, void* instance);
 void StartProgramMusic(Program& program);
+// What the user is told when the music does not start; the window is dropped then.
+constexpr const char* MUSIC_START_FAILURE = "cannot play audio";
 
 // The frame's input as the platform and the music give it now.
 FrameInput ReadFrameInput();

@@ -249,6 +249,39 @@ void UploadLitRows(const RgbImage& image, const LitTiles& lit) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
+namespace {
+
+void DropTexture(TextureSlot* slot) {
+    if (slot->glName) glDeleteTextures(1, &slot->glName);
+    slot->glName = 0;
+}
+
+}  // namespace
+
+void ReloadTexture(const char* fileName, TextureSlot* slot) {
+    DropTexture(slot);
+    InitTextureSlot(slot, fileName, 1.0f);
+}
+
+void ReplaceTexture(const RgbImage& image, TextureSlot* slot) {
+    DropTexture(slot);
+    // A copy the upload may release, as it does a decoded picture's.
+    DecodedPicture picture;
+    picture.found = true;
+    picture.status = BmpStatus::OK;
+    picture.image = static_cast<RgbImage*>(std::malloc(sizeof(RgbImage)));
+    if (!picture.image) return;
+    const size_t bytes = static_cast<size_t>(image.width) * image.height * 3;
+    *picture.image = {image.width, image.height, static_cast<uint8_t*>(std::malloc(bytes))};
+    if (!picture.image->pixels) {
+        std::free(picture.image);
+        return;
+    }
+    std::memcpy(picture.image->pixels, image.pixels, bytes);
+    UploadPicture("", picture, slot);
+    FillSlotAttributes(slot, 1.0f);
+}
+
 void FreeTextures(TextureSlot* table) {
     for (int i = 0; i < TEXTURE_SLOTS; ++i) {
         if (table[i].glName) glDeleteTextures(1, &table[i].glName);

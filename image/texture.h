@@ -56,5 +56,11 @@ void StopScenePrefetch();
 // `table` (TEXTURE_SLOTS slots), in order, each with its messages (the
 // prefetched ones when decoding was started).
 void LoadSceneTextures(TextureSlot* table);
+// A slot's picture swapped while a show runs (a preview following its files), between
+// frames: the old texture deleted, the new one uploaded as the start-up does. From the
+// data folder's file (with its messages), or from an image in memory (not released).
+void ReloadTexture(const char* fileName, TextureSlot* slot);
+void ReplaceTexture(const RgbImage& image, TextureSlot* slot);
+
 // Deletes the textures of the table's slots (in the GL context they were made in).
 void FreeTextures(TextureSlot* table);

@@ -104,9 +104,11 @@ void FillDevice(void* user, int16_t* frames, int frameCount) {
 
 }  // namespace
 
-bool StartMusic(const char* path) {
+bool StartMusic(const char* path) { return StartMusicAt(path, 0); }
+
+bool StartMusicAt(const char* path, int32_t order) {
     if (ThePlayer) return false;
-    std::unique_ptr<Player, void (*)(Player*)> player(MakePlayer(path), DestroyPlayer);
+    std::unique_ptr<Player, void (*)(Player*)> player(MakePlayerAt(path, order), DestroyPlayer);
     if (!player) return false;
     auto output = std::make_unique<LiveOutput>();
     output->player = player.get();

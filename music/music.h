@@ -30,6 +30,10 @@ constexpr const char* MUSIC_ORDER_NOTICE = "\nOrder Callback\n";
 // The output is chosen when linking: `music_live` plays on the audio device,
 // `music_offline` renders when the caller asks (music/offline.h).
 bool StartMusic(const char* path);
+// StartMusic from the first reading of order `order` on (or the first at or past it):
+// the music as it is heard where the show gets there by playing, counted from there as
+// from a start (frame 0, the order notice). Order 0 is StartMusic. Native outputs only.
+bool StartMusicAt(const char* path, int32_t order);
 // Starts loading the module on a thread of its own, so that StartMusic with the
 // same path only has to start it. Nothing is heard or said before StartMusic.
 void LoadMusicAhead(const char* path);

@@ -60,9 +60,11 @@ bool StartPlayer(Player* player, bool notices) {
 
 }  // namespace
 
-bool StartMusic(const char* path) {
+bool StartMusic(const char* path) { return StartMusicAt(path, 0); }
+
+bool StartMusicAt(const char* path, int32_t order) {
     if (ThePlayer) return false;
-    return StartPlayer(MakePlayer(path), true);
+    return StartPlayer(MakePlayerAt(path, order), true);
 }
 
 bool StartMusicFromBytes(const std::vector<char>& bytes, bool notices) {

@@ -59,6 +59,9 @@ extern Player* ThePlayer;
 // LoadMusicAhead was asked for it, at frame 0 with no reading taken yet.
 // Null when it cannot be loaded. (player_load.cpp: native processes only.)
 Player* MakePlayer(const char* path);
+// MakePlayer played silently up to the first reading at or past order `order`, then
+// reset to count frames, readings and order starts from there as from a start.
+Player* MakePlayerAt(const char* path, int32_t order);
 // The same from a module's bytes already read.
 Player* MakePlayerFromBytes(const std::vector<char>& bytes);
 // A player of a module made by CreateModule (null gives null), owning it from now on.

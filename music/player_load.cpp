@@ -2,6 +2,8 @@
 // thread of its own, when asked), the player in use and the level asked of it.
 #include "music/player.h"
 
+#include "music/clock.h"
+
 #include "platform/data_folder.h"
 #include "platform/platform.h"
 
@@ -71,6 +73,21 @@ Player* MakePlayer(const char* path) {
     LoadedModule loaded = TakeLoadedModule(path);
     if (!loaded.module) return nullptr;
     return MakePlayerOf(loaded.module, std::move(loaded.rowFlows));
+}
+
+Player* MakePlayerAt(const char* path, int32_t order) {
+    Player* player = MakePlayer(path);
+    if (!player || order <= 0) return player;
+    // A module that never gets there (the build refuses one) stops after ten minutes.
+    constexpr int64_t LIMIT = int64_t{MUSIC_MIX_RATE} * 600;
+    TakeReading(*player);
+    while (player->current.order < order && player->rendered < LIMIT) RenderPiece(*player, nullptr, SLICE_FRAMES);
+    player->rendered = 0;
+    player->watch = OrderWatch{};
+    player->watch.orderCount = openmpt_module_get_num_orders(player->module);
+    player->orderStarts = 0;
+    player->current = {};
+    return player;
 }
 
 void SetMusicLevel(float level) {

@@ -140,6 +140,49 @@ void UpdateMenu(MenuState& state, MenuKeys keys, uint32_t now) {
     UpdateMenuAfterPanels(state, dt);
 }
 
+namespace {
+
+bool SameMenuState(const MenuState& a, const MenuState& b) {
+    return a.position == b.position && a.entry == b.entry && a.page == b.page && a.keyLatch == b.keyLatch &&
+           a.pressedButton == b.pressedButton && a.buttonTimeLeft == b.buttonTimeLeft &&
+           a.oldPagePanel == b.oldPagePanel && a.newPageBrightness == b.newPageBrightness &&
+           a.oldPageBrightness == b.oldPageBrightness && a.pointerY == b.pointerY;
+}
+
+}  // namespace
+
+MenuState SettledMenuAt(int32_t textPage, uint32_t now) {
+    MenuState menu = StartMenu(now);
+    int32_t entry = 0, page = 0;
+    if (!FindTextPage(textPage, entry, page)) return menu;
+    // A key acts at its release, so each press is a frame with it down and one with it up.
+    auto press = [&menu](MenuKeys keys) {
+        UpdateMenuKeys(menu, keys);
+        UpdateMenuKeys(menu, {});
+    };
+    auto moveTo = [&](int32_t position) {
+        while (menu.position != position) press(position > menu.position ? MenuKeys{false, true, false}
+                                                                          : MenuKeys{false, false, true});
+    };
+    const int32_t entryPosition = MENU_ENTRIES[entry].position;
+    moveTo(entryPosition);
+    // The menu opens at its first entry: opening it again would show its page through the old slot.
+    if (menu.entry != entry) press({true, false, false});
+    if (page > 0) {
+        moveTo(NEXT_PAGE_POSITION);
+        for (int32_t p = 0; p < page; ++p) press({true, false, false});
+        moveTo(entryPosition);
+    }
+    for (uint32_t t = now;;) {
+        MenuState before = menu;
+        t += MENU_SETTLE_FRAME_MS;
+        UpdateMenu(menu, {}, t);
+        if (SameMenuState(before, menu)) break;
+    }
+    menu.previousTime = now;
+    return menu;
+}
+
 void AddMenuPanelCalls(const MenuState& state, DrawList& calls) {
     calls.Add(PanelCall(BACKDROP_LEFT_PANEL, 1.0f, false));
     calls.Add(PanelCall(BACKDROP_RIGHT_PANEL, 1.0f, false));

@@ -148,6 +148,13 @@ void UpdateMenuAfterPanels(MenuState& state, int32_t dt);
 // A whole frame's state change, for callers that draw nothing.
 void UpdateMenu(MenuState& state, MenuKeys keys, uint32_t now);
 
+// The menu at rest on a text page the way its keys reach it: the page's entry opened
+// (unless it is the one open at the start),
+// its page turned to with Next, the pointer back beside the entry, then frames of
+// `MENU_SETTLE_FRAME_MS` until nothing moves any more; its clock taken at `now`.
+constexpr int32_t MENU_SETTLE_FRAME_MS = 16;
+MenuState SettledMenuAt(int32_t textPage, uint32_t now);
+
 // The backdrop, the two pages, the buttons and the entry picture, in layer order.
 void AddMenuPanelCalls(const MenuState& state, DrawList& calls);
 void AddMenuPointerCall(const MenuState& state, DrawList& calls);

@@ -84,3 +84,58 @@ Frame StepShow(ShowState& show, const FrameInput& input) {
     if (show.phase == phase) show.phaseBegun = true;
     return frame;
 }
+
+bool ParseShowStart(std::string_view name, ShowStart* start) {
+    if (name == "intro-end" || name == "outro") {
+        *start = {name == "outro" ? StartPoint::OUTRO : StartPoint::INTRO_END, 0};
+        return true;
+    }
+    for (int32_t k = 0; k < TEXT_PAGE_COUNT; ++k)
+        if (name == ShowStartName({StartPoint::PAGE, k})) {
+            *start = {StartPoint::PAGE, k};
+            return true;
+        }
+    return false;
+}
+
+std::string ShowStartName(const ShowStart& start) {
+    switch (start.point) {
+    case StartPoint::BEGINNING: return "beginning";
+    case StartPoint::INTRO_END: return "intro-end";
+    case StartPoint::OUTRO: return "outro";
+    case StartPoint::PAGE: break;
+    }
+    int32_t entry = 0, page = 0;
+    if (!FindTextPage(start.textPage, entry, page)) return "?";
+    return std::string(MENU_ENTRIES[entry].pageFiles) + "-" + std::to_string(page + 1);
+}
+
+std::string ShowStartNames() {
+    std::string names = "intro-end, outro";
+    for (const MenuEntry& entry : MENU_ENTRIES)
+        names += std::string(", ") + entry.pageFiles + "-1.." + std::to_string(entry.lastPage + 1);
+    return names;
+}
+
+int32_t ShowStartMusicOrder(const ShowStart& start) {
+    return start.point == StartPoint::BEGINNING ? 0 : INTRO_END_ORDER;
+}
+
+ShowState StartShowAt(const ShowStart& start, uint32_t now) {
+    ShowState show = StartShow();
+    switch (start.point) {
+    case StartPoint::BEGINNING:
+    case StartPoint::INTRO_END: break;   // the intro reads the music, which starts where it ends
+    case StartPoint::PAGE:
+        EnterPhase(show, ShowPhase::MENU);
+        show.menu = SettledMenuAt(start.textPage, now);
+        show.phaseBegun = true;
+        break;
+    case StartPoint::OUTRO:
+        EnterPhase(show, ShowPhase::OUTRO);
+        show.outroStart = now - static_cast<uint32_t>(start.outroMilliseconds);
+        show.phaseBegun = true;
+        break;
+    }
+    return show;
+}

@@ -8,6 +8,8 @@
 #include "show/menu.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct Colour {
     float red, green, blue, alpha;
@@ -57,3 +59,24 @@ bool ShowOver(const ShowState& show);
 // frame; the outro never does, so both wait until the show has ended.
 bool ShowTakesInput(const ShowState& show);
 Frame StepShow(ShowState& show, const FrameInput& input);
+
+// A moment the show may start at instead of its beginning, as a capture or a preview
+// asks for it: the intro's last frame, a text page at rest in the menu, the outro's start.
+enum class StartPoint { BEGINNING, INTRO_END, PAGE, OUTRO };
+struct ShowStart {
+    StartPoint point = StartPoint::BEGINNING;
+    int32_t textPage = 0;            // for PAGE
+    int32_t outroMilliseconds = 0;   // for OUTRO: how far into it
+};
+
+// "intro-end", "outro", or an entry's page as its source is named without ".txt" ("faq-3").
+bool ParseShowStart(std::string_view name, ShowStart* start);
+std::string ShowStartName(const ShowStart& start);
+// The names ParseShowStart takes, for usage texts: "intro-end, outro, party-1..3, ...".
+std::string ShowStartNames();
+// The music's order at that moment, where the show would soonest be there: the
+// beginning's for the beginning, else the order the menu starts in.
+int32_t ShowStartMusicOrder(const ShowStart& start);
+// The show at that moment with its clock at `now`, settled, the way its own steps and
+// keys would have brought it there; StartShow() for the beginning.
+ShowState StartShowAt(const ShowStart& start, uint32_t now);

@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -520,3 +523,216 @@ TEST(CaptureTool, FramesFolderAndLogAppearOnlyWhenComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SamePixels(const fs::path& a, const fs::path& b) {
+    std::vector<uint8_t> rgbA, rgbB;
+    int32_t wa = 0, ha = 0, wb = 0, hb = 0;
+    EXPECT_TRUE(ReadPngRgb(a.string(), &rgbA, &wa, &ha)) << a;
+    EXPECT_TRUE(ReadPngRgb(b.string(), &rgbB, &wb, &hb)) << b;
+    return wa == wb && ha == hb && rgbA == rgbB;
+}
+
+// A user's way through some pages, as a key script: another entry opened at its position,
+// a later page of it turned to with Next, the pointer taken back beside the entry, each
+// key held 100 ms; then 1.2 s to rest, when the page's frame is taken. Escape at the end.
+struct PageTour {
+    std::string script;
+    std::vector<std::pair<std::string, int64_t>> rests;   // the page's name, its frame at rest
+};
+
+PageTour TourOfPages(const std::vector<int32_t>& textPages, int32_t fps) {
+    PageTour tour;
+    double t = 9000;   // the intro is over
+    int32_t position = MENU_START_POSITION;
+    auto press = [&](const char* key) {
+        tour.script += std::to_string(static_cast<int64_t>(t)) + " " + key + " down\n" +
+                       std::to_string(static_cast<int64_t>(t) + 100) + " " + key + " up\n";
+        t += 200;
+    };
+    auto moveTo = [&](int32_t target) {
+        for (; position < target; ++position) press("down");
+        for (; position > target; --position) press("up");
+    };
+    int32_t openEntry = 0, openPage = 0;   // the menu opens at its first entry's first page
+    for (int32_t textPage : textPages) {
+        int32_t entry = 0, page = 0;
+        FindTextPage(textPage, entry, page);
+        if (entry != openEntry) {
+            moveTo(MENU_ENTRIES[entry].position);
+            press("space");
+            openEntry = entry, openPage = 0;
+        }
+        for (; openPage < page; ++openPage) {
+            moveTo(NEXT_PAGE_POSITION);
+            press("enter");
+        }
+        moveTo(MENU_ENTRIES[entry].position);
+        t += 1200;
+        tour.rests.push_back({ShowStartName({StartPoint::PAGE, textPage}), static_cast<int64_t>(t * fps / 1000) + 1});
+        t += 100;
+    }
+    tour.script += std::to_string(static_cast<int64_t>(t)) + " escape down\n";
+    return tour;
+}
+
+std::string FrameList(const PageTour& tour) {
+    std::string list;
+    for (const auto& rest : tour.rests) list += (list.empty() ? "" : ",") + std::to_string(rest.second);
+    return list;
+}
+
+}  // namespace
+
+TEST(CaptureStart, EveryPageStartedAtIsTheFrameItsKeysReach) {
+    SKIP_WITHOUT_DATA();
+    fs::path dir = TempDir("start-pages");
+    std::vector<int32_t> pages;
+    for (const MenuEntry& entry : MENU_ENTRIES)
+        for (int32_t page = 0; page <= entry.lastPage; ++page) pages.push_back(entry.firstTextPage + page);
+    const PageTour tour = TourOfPages(pages, 30);
+    ASSERT_EQ(tour.rests.size(), static_cast<size_t>(TEXT_PAGE_COUNT));
+    fs::path script = WriteScript(dir, tour.script);
+    Outcome outcome = RunTool("--fps 30 --keys " + Quote(script) + " --frames-dir " + Quote(dir / "keys") +
+                              " --only-frames " + FrameList(tour) + " --log " + Quote(dir / "log.csv"));
+    ASSERT_EQ(outcome.status, 0) << outcome.messages;
+    std::vector<LogLine> log = ReadLog(dir / "log.csv");
+    std::set<std::vector<uint8_t>> distinct;
+    for (const auto& [name, frame] : tour.rests) {
+        ASSERT_LT(frame, static_cast<int64_t>(log.size()));
+        ShowStart start;
+        ASSERT_TRUE(ParseShowStart(name, &start));
+        int32_t entry = 0, page = 0;
+        FindTextPage(start.textPage, entry, page);
+        EXPECT_EQ(log[frame].entry, entry) << name;
+        EXPECT_EQ(log[frame].page, page) << name;
+        const fs::path still = dir / (name + ".png");
+        outcome = RunTool("--start-at " + name + " --still " + Quote(still));
+        ASSERT_EQ(outcome.status, 0) << outcome.messages;
+        EXPECT_NE(outcome.messages.find(name + " at 640x480"), std::string::npos) << outcome.messages;
+        EXPECT_TRUE(SamePixels(still, dir / "keys" / FrameFileName(frame))) << name << " against frame " << frame;
+        std::vector<uint8_t> rgb;
+        int32_t width = 0, height = 0;
+        ReadPngRgb(still.string(), &rgb, &width, &height);
+        distinct.insert(rgb);
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(TEXT_PAGE_COUNT)) << "every page looks its own";
+    fs::remove_all(dir);
+}
+
+TEST(CaptureStart, StillAtAnySizeIsTheFrameItsKeysReachThere) {
+    SKIP_WITHOUT_DATA();
+    fs::path dir = TempDir("start-sizes");
+    const int32_t faq = MENU_ENTRIES[3].firstTextPage;
+    const PageTour tour = TourOfPages({faq, faq + 1, faq + 2}, 30);
+    fs::path script = WriteScript(dir, tour.script);
+    for (const char* size : {"1280x960", "960x540"}) {
+        const fs::path frames = dir / size;
+        Outcome outcome = RunTool("--fps 30 --size " + std::string(size) + " --keys " + Quote(script) +
+                                  " --frames-dir " + Quote(frames) + " --only-frames " + FrameList(tour));
+        ASSERT_EQ(outcome.status, 0) << outcome.messages;
+        const fs::path still = dir / (std::string(size) + ".png");
+        outcome = RunTool("--start-at faq-3 --size " + std::string(size) + " --still " + Quote(still));
+        ASSERT_EQ(outcome.status, 0) << outcome.messages;
+        EXPECT_TRUE(SamePixels(still, frames / FrameFileName(tour.rests.back().second))) << size;
+    }
+    fs::remove_all(dir);
+}
+
+// The music from where the show gets there by playing, the same samples; the outro as
+// after Escape held through the intro's end; key times counted from the start.
+TEST(CaptureStart, MusicAndKeysFollowFromTheMomentStartedAt) {
+    SKIP_WITHOUT_DATA();
+    fs::path dir = TempDir("start-music");
+    fs::path escape = WriteScript(dir, "0 escape down\n");
+    Outcome outcome = RunTool("--keys " + Quote(escape) + " --frames-dir " + Quote(dir / "whole") + " --log " +
+                              Quote(dir / "whole.csv") + " --only-frames 0");
+    ASSERT_EQ(outcome.status, 0) << outcome.messages;
+    std::vector<LogLine> whole = ReadLog(dir / "whole.csv");
+    size_t outro = 0;
+    while (outro < whole.size() && whole[outro].phase != "outro") ++outro;
+    ASSERT_LT(outro, whole.size());
+
+    // Frame 0 of each start against the whole show's frame of that moment.
+    const struct {
+        const char* start;
+        size_t frame;
+    } moments[] = {{"intro-end", outro - 1}, {"outro", outro}};
+    outcome = RunTool("--keys " + Quote(escape) + " --frames-dir " + Quote(dir / "again") + " --only-frames " +
+                      std::to_string(outro - 1) + "," + std::to_string(outro));
+    ASSERT_EQ(outcome.status, 0) << outcome.messages;
+    for (const auto& moment : moments) {
+        const fs::path still = dir / (std::string(moment.start) + ".png");
+        outcome = RunTool("--start-at " + std::string(moment.start) + " --still " + Quote(still));
+        ASSERT_EQ(outcome.status, 0) << outcome.messages;
+        EXPECT_TRUE(SamePixels(still, dir / "again" / FrameFileName(moment.frame))) << moment.start;
+    }
+
+    outcome = RunTool("--start-at intro-end --keys " + Quote(escape) + " --frames-dir " + Quote(dir / "later") +
+                      " --log " + Quote(dir / "later.csv") + " --only-frames 0");
+    ASSERT_EQ(outcome.status, 0) << outcome.messages;
+    std::vector<LogLine> later = ReadLog(dir / "later.csv");
+    ASSERT_GE(later.size(), 2u);
+    EXPECT_EQ(later[0].phase, "intro");
+    EXPECT_EQ(later[0].order, 1);
+    EXPECT_EQ(later[1].phase, "outro");
+    EXPECT_NEAR(static_cast<double>(later.size()), static_cast<double>(whole.size() - outro + 1), 1)
+        << "the outro as long as the whole show's";
+    auto samples = [](const fs::path& wav) {
+        std::ifstream file(wav, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<int16_t> out((bytes.size() - 44) / 2);
+        std::memcpy(out.data(), bytes.data() + 44, out.size() * 2);
+        return out;
+    };
+    const std::vector<int16_t> from = samples(dir / "whole" / "audio.wav");
+    const std::vector<int16_t> started = samples(dir / "later" / "audio.wav");
+    // Four seconds, before the outro's fade: found in the whole show's sound from the intro's end on,
+    // within the player's rounding (rendered in other slices, a sample here and there is 1 off).
+    const size_t length = 4 * 44100 * 2;
+    ASSERT_GT(started.size(), length);
+    auto close = [](int16_t a, int16_t b) { return std::abs(a - b) <= 1; };
+    size_t found = 0;
+    bool matched = false;
+    for (size_t at = 0; !matched && at + length <= from.size(); at += 2)
+        if (std::equal(started.begin(), started.begin() + length, from.begin() + at, close)) found = at, matched = true;
+    ASSERT_TRUE(matched) << "the start's sound is not the show's";
+    size_t off = 0;
+    for (size_t i = 0; i < length; ++i) off += started[i] != from[found + i];
+    EXPECT_LT(off, length / 10000) << "samples 1 off";
+    const double seconds = static_cast<double>(found / 2) / 44100;
+    EXPECT_NEAR(seconds, whole[outro - 1].milliseconds / 1000, 0.05) << "heard from the intro's end";
+
+    // Key times count from the start: a Down let go at 200 ms moves the pointer in that frame.
+    fs::path keys = WriteScript(dir, "100 down down\n200 down up\n300 escape down\n");
+    outcome = RunTool("--start-at party-1 --keys " + Quote(keys) + " --frames-dir " + Quote(dir / "keys") +
+                      " --log " + Quote(dir / "keys.csv") + " --only-frames 0");
+    ASSERT_EQ(outcome.status, 0) << outcome.messages;
+    std::vector<LogLine> moved = ReadLog(dir / "keys.csv");
+    ASSERT_GT(moved.size(), 13u);
+    EXPECT_EQ(moved[0].phase, "menu");
+    EXPECT_EQ(moved[11].position, MENU_ENTRIES[0].position);
+    EXPECT_EQ(moved[12].position, MENU_ENTRIES[0].position + 1);
+    fs::remove_all(dir);
+}
+
+TEST(CaptureStart, RefusesMomentsItDoesNotKnowAndStillsWithOtherOutputs) {
+    fs::path dir = TempDir("start-refuse");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"--start-at faq-9", "--start-at takes one of intro-end, outro, party-1..3"},
+        {"--start-at menu", "not \"menu\""},
+        {"--still x.png --out y.mp4", "--still writes one picture: not with --out or --frames-dir"},
+        {"--still x.png --frames-dir " + Quote(dir / "f"), "--still writes one picture"},
+    };
+    for (const auto& c : cases) {
+        Outcome outcome = RunTool(c.arguments);
+        EXPECT_EQ(outcome.status, 2) << c.arguments;
+        EXPECT_NE(outcome.messages.find(c.message), std::string::npos) << outcome.messages;
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(dir);
+}

@@ -153,4 +153,82 @@ TEST(ShowStep, OutroReadsNoInputRunsEightSecondsAndFadesTheMusic) {
     EXPECT_FALSE(ShowTakesInput(show));
 }
 
+// A user's way to each page: the entries in menu order (the first open from the start),
+// each page turned to with Next
+// from the one before, the pointer taken back to the entry, every key pressed for a
+// frame and let go the next, the frames 16 ms apart; then a second to rest.
+TEST(ShowStart, EachPageStartsAsTheFrameItsKeysReachAtRest) {
+    ShowState show = ShowAfterIntro(0);
+    uint32_t now = 0;
+    auto frame = [&](const Keys& keys) { return StepShow(show, Input(keys, now += 16)); };
+    auto press = [&](int32_t key) {
+        frame(Keys().Set(key, true));
+        frame(Keys());
+    };
+    int32_t position = MENU_START_POSITION;
+    auto moveTo = [&](int32_t target) {
+        for (; position < target; ++position) press(VK_DOWN);
+        for (; position > target; --position) press(VK_UP);
+    };
+    int32_t reached = 0;
+    for (const MenuEntry& entry : MENU_ENTRIES) {
+        for (int32_t page = 0; page <= entry.lastPage; ++page) {
+            if (page == 0) {
+                moveTo(entry.position);
+                if (&entry != &MENU_ENTRIES[0]) press(VK_SPACE);   // the first is open already
+            } else {
+                moveTo(NEXT_PAGE_POSITION);
+                press(VK_RETURN);
+                moveTo(entry.position);
+            }
+            Frame atRest{};
+            for (int i = 0; i < 60; ++i) atRest = frame(Keys());
+            const ShowStart start = {StartPoint::PAGE, entry.firstTextPage + page};
+            ShowState started = StartShowAt(start, now + 16);
+            Frame first = StepShow(started, Input(Keys(), now + 16));
+            EXPECT_EQ(first.calls, atRest.calls) << ShowStartName(start);
+            EXPECT_EQ(first.status.entry, atRest.status.entry);
+            EXPECT_EQ(first.status.page, page);
+            EXPECT_EQ(first.status.position, entry.position) << "the pointer beside its entry";
+            ++reached;
+        }
+    }
+    EXPECT_EQ(reached, TEXT_PAGE_COUNT);
+}
+
+TEST(ShowStart, IntroEndAndOutroStartAsTheShowGetsThereSoonest) {
+    // The intro's end: the music is there, the intro's step does the rest.
+    ShowState introEnd = StartShowAt({StartPoint::INTRO_END, 0}, 500);
+    Frame last = StepShow(introEnd, Input(Keys(), 500, INTRO_END));
+    ShowState plain = StartShow();
+    EXPECT_EQ(last.calls, StepShow(plain, Input(Keys(), 500, INTRO_END)).calls);
+    EXPECT_EQ(introEnd.phase, ShowPhase::MENU);
+    // The outro: as after Escape held through the intro's end.
+    ShowState outro = StartShowAt({StartPoint::OUTRO, 0}, 500);
+    ShowState skipped = ShowAfterIntro(0, Keys().Set(VK_ESCAPE, true));
+    for (uint32_t t : {500u, 1500u, 4000u})
+        EXPECT_EQ(StepShow(outro, Input(Keys(), t)).calls, StepShow(skipped, Input(Keys(), t - 500)).calls) << t;
+    EXPECT_EQ(ShowStartMusicOrder({StartPoint::BEGINNING, 0}), 0);
+    for (StartPoint point : {StartPoint::INTRO_END, StartPoint::PAGE, StartPoint::OUTRO})
+        EXPECT_EQ(ShowStartMusicOrder({point, 0}), INTRO_END_ORDER);
+}
+
+TEST(ShowStart, NamesOfTheMomentsAreTheirPagesFilesAndTwoWords) {
+    ShowStart start;
+    for (int32_t k = 0; k < TEXT_PAGE_COUNT; ++k) {
+        const std::string name = ShowStartName({StartPoint::PAGE, k});
+        ASSERT_TRUE(ParseShowStart(name, &start)) << name;
+        EXPECT_EQ(start.point, StartPoint::PAGE);
+        EXPECT_EQ(start.textPage, k) << name;
+    }
+    EXPECT_EQ(ShowStartName({StartPoint::PAGE, MENU_ENTRIES[3].firstTextPage + 2}), "faq-3");
+    for (const char* name : {"intro-end", "outro"}) {
+        ASSERT_TRUE(ParseShowStart(name, &start)) << name;
+        EXPECT_EQ(ShowStartName(start), name);
+    }
+    for (const char* bad : {"", "faq", "faq-", "faq-0", "faq-9", "faq-1x", "faq-01", "party-4", "party3", "intro",
+                            "Faq-1", "faq-99999999999"})
+        EXPECT_FALSE(ParseShowStart(bad, &start)) << bad;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // invitation-capture: the show as a video with its music, or as PNG frames and
 // a WAV file, rendered on the headless platform frame by frame.
 #include "tools/capture/capture_output.h"
+#include "tools/capture/png_file.h"
 
 #include "platform/data_folder.h"
 #include "platform/files.h"
@@ -76,6 +77,27 @@ bool EveryPictureLoads(const std::string& given, std::string* error) {
     return true;
 }
 
+// --still: the first frame as a PNG file, then the show is left.
+int CaptureStill(const CaptureOptions& options, HeadlessRunOptions run) {
+    struct StillTaken {};
+    std::string error;
+    bool written = false;
+    run.onFrame = [&](const HeadlessFrame& frame) {
+        written = WritePngRgb(options.stillPath, frame.rgb, frame.width, frame.height, &error);
+        throw StillTaken{};
+    };
+    // The order notice is noise on a terminal.
+    if (isatty(STDOUT_FILENO) == 1) std::freopen("/dev/null", "w", stdout);
+    try {
+        if (RunHeadlessShow(run) == HEADLESS_STARTUP_FAILED) return 1;
+    } catch (const StillTaken&) {
+    }
+    if (!written) return Fail(error.empty() ? "the show drew no frame" : error);
+    std::fprintf(stderr, "invitation-capture: %s at %dx%d: %s\n", ShowStartName(options.start).c_str(), run.width,
+                 run.height, options.stillPath.c_str());
+    return 0;
+}
+
 // After SIGINT or SIGTERM, once everything unfinished has been removed.
 int ReportInterrupted(const CaptureWriter& writer) {
     std::string target = writer.framesDir.empty() ? writer.outPath : writer.framesDir;
@@ -114,6 +136,8 @@ int main(int argc, char** argv) {
     if (!ParseKeyScript(script, &run.keys, &error)) return Fail(scriptName + ": " + error);
 
     if (!EveryPictureLoads(options.dataFolder, &error)) return Fail(error);
+    run.start = options.start;
+    if (!options.stillPath.empty()) return CaptureStill(options, run);
 
     CaptureWriter writer;
     if (options.framesDir.empty()) {

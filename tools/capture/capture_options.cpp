@@ -56,6 +56,7 @@ bool ParseFrameList(std::string_view text, std::vector<int64_t>* frames) {
 const char* CaptureUsage() {
     return "usage: invitation-capture [--out FILE] [--fps N] [--keys FILE] [--frames-dir DIR] [--log FILE]\n"
            "                          [--limit SECONDS] [--size WxH] [--data DIR] [--only-frames N,M,...]\n"
+           "                          [--start-at MOMENT] [--still FILE]\n"
            "  --out FILE        the video, .mp4 or .mkv (default invitation.mp4); needs ffmpeg\n"
            "  --fps N           frames per second of show time, 1 to 1000 (default 60)\n"
            "  --keys FILE       key script: lines of \"<milliseconds> <key> down|up\", keys escape space\n"
@@ -66,7 +67,11 @@ const char* CaptureUsage() {
            "  --size WxH        the frame size, even numbers up to 8192 (default 640x480); the 4:3 picture\n"
            "                    as large as fits, centred, black bars beside or above it\n"
            "  --data DIR        the pictures and the music (default: data here, else beside the tool)\n"
-           "  --only-frames N,M,...  with --frames-dir: only these frames as PNG (audio.wav whole)\n";
+           "  --only-frames N,M,...  with --frames-dir: only these frames as PNG (audio.wav whole)\n"
+           "  --start-at MOMENT the show starts there, settled, its music from where the show would be\n"
+           "                    then; key script times count from this start. MOMENT: intro-end, outro,\n"
+           "                    or a page: ENTRY-N as its file in pages/ is named (faq-3)\n"
+           "  --still FILE      only the first frame, as the PNG file FILE (no video, no sound)\n";
 }
 
 bool ParseCaptureArguments(int argc, const char* const* argv, CaptureOptions* options, std::string* error) {
@@ -88,7 +93,7 @@ bool ParseCaptureArguments(int argc, const char* const* argv, CaptureOptions* op
         }
         bool known = name == "--out" || name == "--fps" || name == "--keys" || name == "--frames-dir" ||
                      name == "--log" || name == "--limit" || name == "--size" || name == "--data" ||
-                     name == "--only-frames";
+                     name == "--only-frames" || name == "--start-at" || name == "--still";
         if (!known) {
             *error = "unknown option " + std::string(argument);
             return false;
@@ -121,6 +126,13 @@ bool ParseCaptureArguments(int argc, const char* const* argv, CaptureOptions* op
             options->logPath = value;
         } else if (name == "--data") {
             options->dataFolder = value;
+        } else if (name == "--start-at") {
+            if (!ParseShowStart(value, &options->start)) {
+                *error = "--start-at takes one of " + ShowStartNames() + ", not \"" + std::string(value) + "\"";
+                return false;
+            }
+        } else if (name == "--still") {
+            options->stillPath = value;
         } else if (name == "--only-frames") {
             if (!ParseFrameList(value, &options->onlyFrames)) {
                 *error = "--only-frames takes frame numbers (0 or more) separated by commas, not \"" +
@@ -142,6 +154,10 @@ bool ParseCaptureArguments(int argc, const char* const* argv, CaptureOptions* op
     }
     if (framesGiven && options->outGiven) {
         *error = "--out and --frames-dir exclude each other";
+        return false;
+    }
+    if (!options->stillPath.empty() && (framesGiven || options->outGiven)) {
+        *error = "--still writes one picture: not with --out or --frames-dir";
         return false;
     }
     if (!options->onlyFrames.empty() && !framesGiven) {

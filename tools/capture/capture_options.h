@@ -20,11 +20,14 @@ struct CaptureOptions {
     int32_t width = SCREEN_WIDTH;   // --size WxH
     int32_t height = SCREEN_HEIGHT;
     std::string dataFolder;  // empty: found as the program finds it
+    ShowStart start;         // --start-at: the moment the show starts at
+    std::string stillPath;   // --still: only the first frame, as this PNG file
     bool help = false;
 };
 
 // False with `error` set for an unknown option, a missing or bad value,
-// --out together with --frames-dir, or --only-frames without --frames-dir.
+// --out together with --frames-dir, --only-frames without --frames-dir, or --still
+// together with any of the three.
 constexpr int32_t CAPTURE_MAX_SIDE = 8192;
 bool ParseCaptureArguments(int argc, const char* const* argv, CaptureOptions* options, std::string* error);
 const char* CaptureUsage();

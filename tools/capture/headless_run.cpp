@@ -11,6 +11,7 @@
 #include "panel/panel.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "scene/scene_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,7 +178,14 @@ int RunHeadlessShow(const HeadlessRunOptions& options) {
     // A show starts with no key held, whatever an earlier run in this process left down.
     ReleaseAllKeys();
     SetVirtualClock(0.0);
-    Program program = StartProgram(programOptions, nullptr);
+    Program program = StartProgramPictures(programOptions, nullptr);
+    const int32_t musicOrder = ShowStartMusicOrder(options.start);
+    if (musicOrder == 0) {
+        StartProgramMusic(program);
+    } else if (program.window && !StartMusicAt(MUSIC_MODULE_PATH, musicOrder)) {
+        ShowErrorMessage(MUSIC_START_FAILURE);
+        program.window = nullptr;
+    }
     // Whatever the way out, the music, the scene and the window are released.
     auto release = [&program] {
         StopMusic();
@@ -199,7 +207,7 @@ int RunHeadlessShow(const HeadlessRunOptions& options) {
 
     int result = HEADLESS_SHOW_ENDED;
     try {
-        ShowState show = StartShow();
+        ShowState show = StartShowAt(options.start, TimeGetTime());
         for (int64_t index = 0; !ShowOver(show); ++index) {
             if (ShowTakesInput(show) && PumpMessages() == PumpResult::CLOSE_REQUESTED) {
                 result = HEADLESS_CLOSE_REQUESTED;

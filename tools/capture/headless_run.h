@@ -60,6 +60,7 @@ struct HeadlessRunOptions {
     int32_t height = SCREEN_HEIGHT;
     std::string dataFolder;           // empty: found as the program finds it
     std::vector<KeyEvent> keys;       // in any order; equal times keep theirs
+    ShowStart start;                  // where the show starts (StartShowAt), its music from there on
     double limitMilliseconds = HEADLESS_DEFAULT_LIMIT_MS;
     bool readPixels = true;
     // Called once per presented frame, in order. An exception thrown here

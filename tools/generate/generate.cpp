@@ -20,18 +20,6 @@
 
 namespace {
 
-// Under a temporary name until complete: a write that fails or is interrupted
-// leaves the earlier file of that name whole.
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    OutputFile file;
-    if (!OpenOutputFile(file, path.string(), &error)) return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream) != bytes.size()) {
-        error = "cannot write " + path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    return CommitOutputFile(file, &error);
-}
-
 // The module formats a group's own music may come in, as file name endings.
 constexpr const char* MODULE_ENDINGS[] = {".mod", ".xm", ".s3m", ".it"};
 // The score and samples the music is made from otherwise.
@@ -119,6 +107,16 @@ bool JudgeMusic(const std::vector<uint8_t>& module, const std::string& source, s
 
 }  // namespace
 
+bool WriteDataFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    OutputFile file;
+    if (!OpenOutputFile(file, path.string(), &error)) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream) != bytes.size()) {
+        error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return CommitOutputFile(file, &error);
+}
+
 std::string DefaultAssetsDir() {
     return INVITATION_ASSETS_DIR;
 }
@@ -158,15 +156,19 @@ bool LoadPictureSources(const std::string& assetsDir, PictureSources& sources, s
     return true;
 }
 
+bool BuildMusic(const std::string& assetsDir, std::vector<uint8_t>& module, std::string& error,
+                std::vector<std::string>* notes) {
+    std::string source;
+    return ChooseMusic(assetsDir, module, source, error) && JudgeMusic(module, source, notes, error);
+}
+
 bool BuildDataFolder(const std::string& assetsDir, const std::string& outDir, int32_t scale, std::string& error,
                      const BuildProgress& progress, std::vector<std::string>* notes) {
     PictureSources sources;
     if (!LoadPictureSources(assetsDir, sources, error)) return false;
     // The music first: a module the show cannot follow stops the build before the pictures are drawn.
     std::vector<uint8_t> module;
-    std::string musicSource;
-    if (!ChooseMusic(assetsDir, module, musicSource, error)) return false;
-    if (!JudgeMusic(module, musicSource, notes, error)) return false;
+    if (!BuildMusic(assetsDir, module, error, notes)) return false;
     FontLibraryHandle fonts = OpenFonts(DEJAVU_FONT_DIR, error);
     if (!fonts) return false;
     // Every mistake a viewer would see, all named at once, before anything is drawn.
@@ -197,10 +199,10 @@ bool BuildDataFolder(const std::string& assetsDir, const std::string& outDir, in
             error = picture.fileName + ": " + error;
             return false;
         }
-        if (!WriteFile(std::filesystem::path(outDir) / picture.fileName, bytes, error)) return false;
+        if (!WriteDataFile(std::filesystem::path(outDir) / picture.fileName, bytes, error)) return false;
         step();
     }
-    if (!WriteFile(std::filesystem::path(outDir) / SceneFileName(MUSIC_MODULE_PATH), module, error)) return false;
+    if (!WriteDataFile(std::filesystem::path(outDir) / SceneFileName(MUSIC_MODULE_PATH), module, error)) return false;
     step();
     return true;
 }

@@ -4,12 +4,17 @@
 #include "tools/generate/pictures.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 // The assets folder this program was built from.
 std::string DefaultAssetsDir();
+
+// Under a temporary name until complete: a write that fails or is interrupted
+// leaves the earlier file of that name whole.
+bool WriteDataFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error);
 
@@ -24,6 +29,13 @@ bool ChooseMusic(const std::string& assetsDir, std::vector<uint8_t>& module, std
 // Told after each step of a build (a picture drawn, a file written) how many of
 // its steps are done.
 using BuildProgress = std::function<void(int32_t done, int32_t steps)>;
+
+// The module of the data folder: the group's own from music/ (copied byte for byte) or
+// the one made from the score and samples there, judged as the show would play it.
+// False, with what to change, when neither or both are there or the show cannot follow
+// it; `notes` as for BuildDataFolder.
+bool BuildMusic(const std::string& assetsDir, std::vector<uint8_t>& module, std::string& error,
+                std::vector<std::string>* notes = nullptr);
 
 // Writes the pictures of SCENE_PICTURES, drawn at picture scale `scale`, and the module into
 // outDir (created if need be). The module is the group's own from music/ (.mod, .xm,

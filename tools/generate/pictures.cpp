@@ -3,6 +3,7 @@
 
 #include "scene/scene_table.h"
 #include "show/menu.h"
+#include "show/show.h"
 #include "tools/generate/artwork.h"
 
 namespace {
@@ -43,9 +44,18 @@ static_assert(FamiliesCoverRoles(), "a role without a family, or with two");
 }  // namespace
 
 std::string PageSourceName(int32_t textPage) {
-    int32_t entry = 0, page = 0;
-    if (!FindTextPage(textPage, entry, page)) return "?";
-    return std::string(MENU_ENTRIES[entry].pageFiles) + "-" + std::to_string(page + 1) + ".txt";
+    return ShowStartName({StartPoint::PAGE, textPage}) + ".txt";
+}
+
+bool DrawPicture(const PictureSources& sources, FontLibrary& fonts, int32_t number, int32_t scale,
+                 GeneratedPicture& out, std::string& error) {
+    const ScenePicture* scene = FindScenePicture(number);
+    if (!scene) {
+        error = "no picture " + std::to_string(number);
+        return false;
+    }
+    out = {scene->number, SceneFileName(scene->path), scale, BmpKind::RGB24, {}};
+    return FamilyOf(scene->role)(sources, fonts, out, error);
 }
 
 bool DrawPictures(const PictureSources& sources, FontLibrary& fonts, int32_t scale,
@@ -62,8 +72,8 @@ bool DrawPictures(const PictureSources& sources, FontLibrary& fonts, int32_t sca
     }
     pictures.clear();
     for (const ScenePicture& scene : SCENE_PICTURES) {
-        GeneratedPicture out{scene.number, SceneFileName(scene.path), scale, BmpKind::RGB24, {}};
-        if (!FamilyOf(scene.role)(sources, fonts, out, error)) return false;
+        GeneratedPicture out;
+        if (!DrawPicture(sources, fonts, scene.number, scale, out, error)) return false;
         pictures.push_back(std::move(out));
         if (drawn) drawn(pictures.back());
     }

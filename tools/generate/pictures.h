@@ -31,6 +31,11 @@ struct GeneratedPicture {
 // The source file of a text page (entry key and page), e.g. "party-2.txt".
 std::string PageSourceName(int32_t textPage);
 
+// One picture of SCENE_PICTURES, by its number, as DrawPictures draws it (the required
+// keys and the pages' count checked there first).
+bool DrawPicture(const PictureSources& sources, FontLibrary& fonts, int32_t number, int32_t scale,
+                 GeneratedPicture& out, std::string& error);
+
 // Every picture of SCENE_PICTURES, in table order, at picture scale 1 to
 // MAX_PICTURE_SCALE: the same pictures with `scale` times the texels each way.
 // False with the reason in `error` when a text does not fit its picture or a key is missing.
