@@ -75,3 +75,22 @@ double GradientEnergy(const RgbPicture& frame, int32_t left, int32_t top, int32_
         }
     return count > 0 ? sum / static_cast<double>(count) : 0.0;
 }
+
+bool SameStill(const RgbPicture& a, const RgbPicture& b) {
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() || a.rgb.empty()) return false;
+    int64_t sums[3] = {0, 0, 0};
+    int64_t close = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3) {
+        bool near = true;
+        for (size_t c = 0; c < 3; ++c) {
+            const int32_t d = std::abs(a.rgb[i + c] - b.rgb[i + c]);
+            sums[c] += d;
+            near = near && d <= STILL_CLOSE_LIMIT;
+        }
+        close += near;
+    }
+    const double pixels = static_cast<double>(a.rgb.size() / 3);
+    for (int64_t sum : sums)
+        if (static_cast<double>(sum) / pixels > STILL_MEAN_LIMIT) return false;
+    return static_cast<double>(close) / pixels >= STILL_CLOSE_SHARE;
+}

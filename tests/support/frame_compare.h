@@ -20,6 +20,15 @@ struct FrameDifference {
 };
 FrameDifference CompareFrames(const RgbPicture& a, const RgbPicture& b);
 
+// Two renderers' frames of a still moment (a menu at rest) pass as the same picture when
+// every channel's mean absolute difference is at most STILL_MEAN_LIMIT and at least
+// STILL_CLOSE_SHARE of the pixels are close: all three channels within STILL_CLOSE_LIMIT.
+constexpr double STILL_MEAN_LIMIT = 1.0;
+constexpr int32_t STILL_CLOSE_LIMIT = 2;
+constexpr double STILL_CLOSE_SHARE = 0.995;
+// The frames' sizes must be equal.
+bool SameStill(const RgbPicture& a, const RgbPicture& b);
+
 // Mean of the squared luminance gradient (forward differences, 0 to 255 a
 // channel) over the rectangle [left, right) x [top, bottom) of the frame.
 double GradientEnergy(const RgbPicture& frame, int32_t left, int32_t top, int32_t right, int32_t bottom);

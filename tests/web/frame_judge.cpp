@@ -2,6 +2,7 @@
 #include "platform/files.h"
 #include "tools/capture/png_file.h"
 #include "tools/generate/bmp_write.h"
+#include "tests/support/frame_compare.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,11 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A frame passes when every channel's mean absolute difference is at most MEAN_LIMIT and
-// at least CLOSE_SHARE of its pixels are close: all three channels within CLOSE_LIMIT.
-constexpr double MEAN_LIMIT = 1.0;
-constexpr int32_t CLOSE_LIMIT = 2;
-constexpr double CLOSE_SHARE = 0.995;
+// A frame passes by the still rule of tests/support/frame_compare.h (for a moving one, with
+// each web pixel matched to its closest native neighbour).
+constexpr double MEAN_LIMIT = STILL_MEAN_LIMIT;
+constexpr int32_t CLOSE_LIMIT = STILL_CLOSE_LIMIT;
+constexpr double CLOSE_SHARE = STILL_CLOSE_SHARE;
 // The difference picture: small differences made visible.
 constexpr int32_t DIFFERENCE_GAIN = 16;
 

@@ -241,7 +241,7 @@ bool IsUtf8(std::string_view text, int* line, int* column, unsigned char* byte) 
     return true;
 }
 
-std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibrary& fonts) {
+std::vector<SourceProblem> CheckShowSources(const PictureSources& sources, FontLibrary& fonts) {
     std::vector<SourceProblem> problems;
     if (CheckEncoding(sources.show, sources.showName, problems))
         for (const std::string& key : RequiredShowKeys()) {
@@ -263,16 +263,25 @@ std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibra
                                 "the key " + key + " is not one the invitation knows, and its text would be shown "
                                 "nowhere; check its spelling against docs/content.md's list of keys"});
     CheckPageFiles(sources, problems);
-    for (size_t k = 0; k < sources.pages.size(); ++k) {
-        if (sources.pages[k].empty()) continue;
-        if (!CheckEncoding(sources.pages[k], sources.pageNames[k], problems)) continue;
-        const size_t before = problems.size();
-        CheckPageCharacters(sources.pages[k], fonts, sources.pageNames[k], problems);
-        if (problems.size() > before) continue;
-        // Laid out as drawn: a word or an address too long for its line, a page past its bottom.
-        const PageLayout layout = LayOutTextPage(sources, static_cast<int32_t>(k), fonts);
-        if (!layout.error.empty()) problems.push_back({sources.pageNames[k], 0, layout.error});
-    }
+    return problems;
+}
+
+void CheckPageSource(const PictureSources& sources, FontLibrary& fonts, int32_t textPage,
+                     std::vector<SourceProblem>& problems) {
+    const size_t k = static_cast<size_t>(textPage);
+    if (k >= sources.pages.size() || sources.pages[k].empty()) return;
+    if (!CheckEncoding(sources.pages[k], sources.pageNames[k], problems)) return;
+    const size_t before = problems.size();
+    CheckPageCharacters(sources.pages[k], fonts, sources.pageNames[k], problems);
+    if (problems.size() > before) return;
+    // Laid out as drawn: a word or an address too long for its line, a page past its bottom.
+    const PageLayout layout = LayOutTextPage(sources, textPage, fonts);
+    if (!layout.error.empty()) problems.push_back({sources.pageNames[k], 0, layout.error});
+}
+
+std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibrary& fonts) {
+    std::vector<SourceProblem> problems = CheckShowSources(sources, fonts);
+    for (size_t k = 0; k < sources.pages.size(); ++k) CheckPageSource(sources, fonts, static_cast<int32_t>(k), problems);
     return problems;
 }
 

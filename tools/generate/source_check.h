@@ -28,6 +28,12 @@ bool IsUtf8(std::string_view text, int* line, int* column, unsigned char* byte);
 
 // Every mistake of the sources that the drawing would show wrong or not at all.
 std::vector<SourceProblem> CheckSources(const PictureSources& sources, FontLibrary& fonts);
+// Its two halves, for a check of what one save touched: show.txt and the page files'
+// names and presence, then one text page (its encoding, characters and layout, which
+// may depend on show.txt), its mistakes added to `problems`.
+std::vector<SourceProblem> CheckShowSources(const PictureSources& sources, FontLibrary& fonts);
+void CheckPageSource(const PictureSources& sources, FontLibrary& fonts, int32_t textPage,
+                     std::vector<SourceProblem>& problems);
 // What the web page needs on top: its keys of show.txt, each named when missing, and a
 // language tag that is one.
 std::vector<SourceProblem> CheckPageKeys(const PictureSources& sources);
