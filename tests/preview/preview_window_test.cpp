@@ -91,7 +91,7 @@ struct PreviewWindow : ::testing::Test {
             execl(PREVIEW_PROGRAM, PREVIEW_PROGRAM, assets.c_str(), "--report", static_cast<char*>(nullptr));
             _exit(127);
         }
-        WaitFor("report first-frame", 1);
+        WaitFor("report first-shown", 1);
         // The keys' line hidden, the window shows the show's frame alone.
         Key("F1");
         std::this_thread::sleep_for(300ms);

@@ -198,16 +198,18 @@ std::string Joined(const std::vector<std::string>& files) {
     return text;
 }
 
-// The saves taken together: rebuilt, uploaded between frames, and the show taken where they are seen.
-void FollowSaves(Preview& preview, Clock::time_point noticed) {
+// The saves taken together: rebuilt, uploaded between frames, and the show taken where they
+// are seen. False when the news held no save (a folder made, an editor's own file).
+bool FollowSaves(Preview& preview, Clock::time_point noticed) {
     std::vector<std::string> saved = TakeSavedFiles(preview.watch);
     for (Clock::time_point start = Clock::now();
          WaitForFileNews(preview.watch, SAVE_QUIET_MS) && MillisecondsSince(start) < SAVE_WAIT_MAX_MS;) {
         std::vector<std::string> more = TakeSavedFiles(preview.watch);
         saved.insert(saved.end(), more.begin(), more.end());
     }
-    if (saved.empty()) return;
+    if (saved.empty()) return false;
     const Clock::time_point buildStart = Clock::now();
+    const double gathered = std::chrono::duration<double, std::milli>(buildStart - noticed).count();
     Rebuilt rebuilt = RebuildForSaves(preview.build, saved);
     const double built = MillisecondsSince(buildStart);
     const Clock::time_point uploadStart = Clock::now();
@@ -237,8 +239,9 @@ void FollowSaves(Preview& preview, Clock::time_point noticed) {
         std::fprintf(stderr, "invitation-preview: %s: %s\n", Joined(saved).c_str(), shown.c_str());
     }
     if (newMistake) ShowMistake(preview);
-    Report(preview, "saved %s noticed %lld built %.1f uploaded %.1f pictures %zu", Joined(saved).c_str(),
-           MonotonicNanoseconds(noticed), built, uploaded, rebuilt.pictures.size());
+    Report(preview, "saved %s noticed %lld gathered %.1f built %.1f uploaded %.1f pictures %zu", Joined(saved).c_str(),
+           MonotonicNanoseconds(noticed), gathered, built, uploaded, rebuilt.pictures.size());
+    return true;
 }
 
 bool Released(Preview& preview, int32_t key) { return preview.keysBefore[key] && !KeyTable[key]; }
@@ -316,8 +319,7 @@ int main(int argc, char** argv) {
         Clock::time_point noticed;
         if (WaitForFileNews(preview.watch, 0)) {
             noticed = Clock::now();
-            FollowSaves(preview, noticed);
-            followed = true;
+            followed = FollowSaves(preview, noticed);
         }
         FrameInput input = ReadFrameInput();
         // Held at its complete logo, the intro reads the music's last row before its end.
@@ -330,7 +332,7 @@ int main(int argc, char** argv) {
         SetMusicLevel(frame.musicLevel);
         PresentFrame();
         if (firstFrame)
-            Report(preview, "first-frame %lld %s built %.1f started %.1f shown %.1f",
+            Report(preview, "first-shown %lld %s built %.1f started %.1f shown %.1f",
                    MonotonicNanoseconds(Clock::now()), warm ? "warm" : "cold", built, started,
                    MillisecondsSince(launched));
         if (followed) Report(preview, "shown %lld", MonotonicNanoseconds(Clock::now()));
