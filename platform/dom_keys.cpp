@@ -21,7 +21,6 @@ constexpr DomKey DOM_KEYS[] = {
     {"Insert", 45},     {"Delete", 46},
 };
 
-constexpr int32_t VK_F1 = 0x70;
 constexpr int32_t FUNCTION_KEYS = 12;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -200,6 +200,14 @@ TEST_F(PreviewWindow, FollowsSavesOfPagesWithTheirMistakes) {
     WaitFor(": travel-2", 1);
     std::this_thread::sleep_for(300ms);
     ExpectSame(Screen(), Expected("travel-2"), "travel-2");
+
+    // The preview's own keys: the next page, and back past the first page to the last.
+    Key("Next");
+    std::this_thread::sleep_for(500ms);
+    ExpectSame(Screen(), Expected("travel-3"), "travel-3");
+    for (int i = 0; i < 3; ++i) Key("Prior");
+    std::this_thread::sleep_for(500ms);
+    ExpectSame(Screen(), Expected("compos-3"), "compos-3");
 }
 
 TEST_F(PreviewWindow, ShowsAPictureSavedWhereItAppears) {

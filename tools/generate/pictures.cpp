@@ -6,7 +6,13 @@
 #include "show/show.h"
 #include "tools/generate/artwork.h"
 
+#include <mutex>
+#include <thread>
+
 namespace {
+
+// Pictures drawn two at a time up to this scale.
+constexpr int32_t MAX_PARALLEL_SCALE = 2;
 
 // The family that draws each role's pictures.
 struct PictureFamily {
@@ -70,12 +76,37 @@ bool DrawPictures(const PictureSources& sources, FontLibrary& fonts, int32_t sca
         error = "expected " + std::to_string(TEXT_PAGE_COUNT) + " text pages";
         return false;
     }
-    pictures.clear();
-    for (const ScenePicture& scene : SCENE_PICTURES) {
-        GeneratedPicture out;
-        if (!DrawPicture(sources, fonts, scene.number, scale, out, error)) return false;
-        pictures.push_back(std::move(out));
-        if (drawn) drawn(pictures.back());
+    // A second thread with fonts of its own draws every other picture where a second core is
+    // there and the pictures are small enough to hold two at once (a scale-4 picture's
+    // canvas is hundreds of MB).
+    FontLibraryHandle helperFonts;
+    if (scale <= MAX_PARALLEL_SCALE && std::thread::hardware_concurrency() > 1) {
+        std::string unused;
+        helperFonts = OpenFonts(DEJAVU_FONT_DIR, unused);
     }
+    const size_t strides = helperFonts ? 2 : 1;
+    std::vector<GeneratedPicture> drawnPictures(SCENE_PICTURES.size());
+    std::vector<std::string> errors(SCENE_PICTURES.size());
+    std::vector<char> done(SCENE_PICTURES.size(), 0);
+    std::mutex told;
+    auto drawEvery = [&](FontLibrary& with, size_t first) {
+        for (size_t i = first; i < SCENE_PICTURES.size(); i += strides) {
+            if (!DrawPicture(sources, with, SCENE_PICTURES[i].number, scale, drawnPictures[i], errors[i])) return;
+            done[i] = 1;
+            std::lock_guard<std::mutex> hold(told);
+            if (drawn) drawn(drawnPictures[i]);
+        }
+    };
+    std::thread helper;
+    if (helperFonts) helper = std::thread(drawEvery, std::ref(*helperFonts), 1);
+    drawEvery(fonts, 0);
+    if (helper.joinable()) helper.join();
+    // The first failure in table order, as when drawn one after another.
+    for (size_t i = 0; i < SCENE_PICTURES.size(); ++i)
+        if (!done[i]) {
+            error = errors[i];
+            return false;
+        }
+    pictures = std::move(drawnPictures);
     return true;
 }

@@ -39,7 +39,8 @@ bool DrawPicture(const PictureSources& sources, FontLibrary& fonts, int32_t numb
 // Every picture of SCENE_PICTURES, in table order, at picture scale 1 to
 // MAX_PICTURE_SCALE: the same pictures with `scale` times the texels each way.
 // False with the reason in `error` when a text does not fit its picture or a key is missing.
-// `drawn`, when given, hears of each picture as it is done.
+// `drawn`, when given, hears of each picture as it is done (not in table order: at small
+// scales two are drawn at a time, one on a thread of its own with fonts of its own).
 bool DrawPictures(const PictureSources& sources, FontLibrary& fonts, int32_t scale,
                   std::vector<GeneratedPicture>& pictures, std::string& error,
                   const std::function<void(const GeneratedPicture& picture)>& drawn = nullptr);

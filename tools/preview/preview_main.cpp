@@ -16,6 +16,7 @@
 #include "show/show.h"
 #include "tools/generate/generate.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -30,10 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The preview's own keys, acting at their release as the show's do.
-constexpr int32_t VK_PAGE_UP = 33, VK_PAGE_DOWN = 34, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_RIGHT = 39,
-                  VK_F1 = 0x70;
-constexpr int32_t PREVIEW_KEYS[] = {VK_PAGE_UP, VK_PAGE_DOWN, VK_END, VK_HOME, VK_LEFT, VK_RIGHT, VK_F1};
+// The preview's own keys act at their release as the show's do; this line lists them all.
 const std::vector<std::string> KEYS_LINES = {
     "Up Down Space Enter Esc: as in the show   PgUp PgDn: pages   Home: intro's end   End: outro   F1: hide"};
 // An editor's save may be several events (a delete, then the new file): they are taken
@@ -138,7 +136,7 @@ struct Preview {
     Program program;
     ShowState show;
     bool holdLogo = false;
-    int32_t lastPage = 0;              // the text page shown last, for stepping
+    int32_t lastPage = MENU_ENTRIES[0].firstTextPage;   // the text page shown last, for stepping
     std::string mistake;               // shown while not empty
     bool keysShown = true;
     std::array<int32_t, KEY_TABLE_SIZE> keysBefore{};
@@ -244,16 +242,27 @@ bool FollowSaves(Preview& preview, Clock::time_point noticed) {
     return true;
 }
 
+// The text page `step` pages on from `textPage` in the menu's order (its entries top to
+// bottom, each entry's pages in order), wrapping at both ends.
+int32_t SteppedPage(int32_t textPage, int32_t step) {
+    std::vector<int32_t> order;
+    for (const MenuEntry& entry : MENU_ENTRIES)
+        for (int32_t page = 0; page <= entry.lastPage; ++page) order.push_back(entry.firstTextPage + page);
+    const auto at = std::find(order.begin(), order.end(), textPage) - order.begin();
+    const auto count = static_cast<ptrdiff_t>(order.size());
+    return order[static_cast<size_t>(((at + step) % count + count) % count)];
+}
+
 bool Released(Preview& preview, int32_t key) { return preview.keysBefore[key] && !KeyTable[key]; }
 
 void TakePreviewKeys(Preview& preview) {
     const bool showKey = Released(preview, VK_UP) || Released(preview, VK_DOWN) || Released(preview, VK_SPACE) ||
                          Released(preview, VK_RETURN) || Released(preview, VK_ESCAPE);
     if (preview.holdLogo && showKey) GoTo(preview, {StartPoint::INTRO_END, 0, 0});
-    if (Released(preview, VK_PAGE_DOWN) || Released(preview, VK_RIGHT))
-        GoTo(preview, {StartPoint::PAGE, (preview.lastPage + 1) % TEXT_PAGE_COUNT, 0});
-    if (Released(preview, VK_PAGE_UP) || Released(preview, VK_LEFT))
-        GoTo(preview, {StartPoint::PAGE, (preview.lastPage + TEXT_PAGE_COUNT - 1) % TEXT_PAGE_COUNT, 0});
+    if (Released(preview, VK_NEXT) || Released(preview, VK_RIGHT))
+        GoTo(preview, {StartPoint::PAGE, SteppedPage(preview.lastPage, 1), 0});
+    if (Released(preview, VK_PRIOR) || Released(preview, VK_LEFT))
+        GoTo(preview, {StartPoint::PAGE, SteppedPage(preview.lastPage, -1), 0});
     if (Released(preview, VK_HOME)) GoTo(preview, {StartPoint::INTRO_END, 0, 0});
     if (Released(preview, VK_END)) GoTo(preview, {StartPoint::OUTRO, 0, 0});
     if (Released(preview, VK_F1)) {
@@ -326,6 +335,8 @@ int main(int argc, char** argv) {
         if (preview.holdLogo && preview.show.phase == ShowPhase::INTRO)
             input.music = {0, INTRO_LOGO_STEPS.back().row, input.music.milliseconds};
         Frame frame = StepShow(preview.show, input);
+        if (frame.status.phase == ShowPhase::MENU)
+            preview.lastPage = MENU_ENTRIES[static_cast<size_t>(frame.status.entry)].firstTextPage + frame.status.page;
         if (preview.keysShown) frame.calls.Add(OverlayCall(KEYS_PANEL));
         if (!preview.mistake.empty()) frame.calls.Add(OverlayCall(MESSAGE_PANEL));
         DrawFrameCalls(*preview.program.scene, frame.calls);
