@@ -146,12 +146,16 @@ def main():
 
     # A logo piece of one's own, saved as image editors save: a new file renamed into place.
     os.makedirs(os.path.join(assets, "pictures"), exist_ok=True)
+    # At scale N a picture of N times the sides is NAME@Nx.png.
     logo = os.path.join(build, data, "kopf.bmp")
+    own = "kopf.png" if args.scale == 1 else "kopf@%dx.png" % args.scale
     steps = []
     for i in range(5):
-        temporary = os.path.join(assets, "pictures", ".kopf.png")
+        temporary = os.path.join(assets, "pictures", "." + own)
         subprocess.run(["convert", logo] + (["-negate"] if i % 2 == 0 else ["-flop"]) + ["png:" + temporary], check=True)
-        steps.append(save(lambda: os.rename(temporary, os.path.join(assets, "pictures", "kopf.png"))))
+        steps.append(save(lambda: os.rename(temporary, os.path.join(assets, "pictures", own))))
+        if steps[-1]["pictures"] != 1:
+            sys.exit("the logo piece's save was not shown; the preview said:\n" + open(log).read())
     print("scale %d: logo piece saved, %d saves: median %.0f ms, worst %.0f ms; median steps (ms): noticed %.1f, "
           "drawn %.1f, uploaded %.1f, frame %.1f" % (args.scale, len(steps), statistics.median(s["total"] for s in steps),
                                                     max(s["total"] for s in steps),
