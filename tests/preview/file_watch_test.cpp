@@ -1,8 +1,11 @@
-// The preview's watch: which events of a folder count as saves, and which files are an editor's own.
+// The preview's watch: which events of a folder count as saves, and which files are an editor's own;
+// the preview's command line.
 #include "tools/preview/file_watch.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -108,6 +111,46 @@ TEST(FileWatch, AWriteIsNotASaveUntilTheFileIsClosed) {
     ASSERT_TRUE(WaitForFileNews(watch, 1000));
     EXPECT_EQ(TakeSavedFiles(watch), std::vector<std::string>{"show.txt"});
     StopFileWatch(watch);
+}
+
+}  // namespace
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output;   // standard output and error together
+};
+
+Outcome RunPreview(const std::string& arguments) {
+    Outcome outcome{-1, ""};
+    std::FILE* pipe = popen((std::string(PREVIEW_PROGRAM) + " " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe) return outcome;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, got);
+    int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+// Before any window: the usage, and refusals with their status.
+TEST(PreviewCommand, SaysItsUsageAndRefusesWhatItCannotShow) {
+    const struct {
+        std::string arguments;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"--help", 0, "PgUp and PgDn"},
+        {"--bogus", 2, "unknown option --bogus"},
+        {"--scale 5", 2, "--scale takes 1 to 4, not \"5\""},
+        {"/nonexistent/assets", 1, "/nonexistent/assets is not a folder"},
+    };
+    for (const auto& c : cases) {
+        Outcome outcome = RunPreview(c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << "\n" << outcome.output;
+    }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ struct PreviewOptions {
     bool help = false;
 };
 
-const char* PreviewUsage() {
+std::string PreviewUsage() {
     return "usage: invitation-preview [DIR] [--scale N] [--report]\n"
            "  Shows the invitation built from the assets folder DIR (default: this build's own) in a\n"
            "  window and follows every save in it: a page saved is shown at rest in the menu, a picture\n"
@@ -54,7 +54,8 @@ const char* PreviewUsage() {
            "  mistake is shown over the last good picture, with its file and line, and on the terminal,\n"
            "  until the save that mends it. The build is kept in a cache folder of its own\n"
            "  ($XDG_CACHE_HOME or ~/.cache, invitation-preview/), so a second start is quicker.\n"
-           "  --scale N   pictures drawn for N times 640 x 480, N from 1 to 4 (default 1)\n"
+           "  --scale N   pictures drawn for N times 640 x 480, N from 1 to " + std::to_string(MAX_PICTURE_SCALE) +
+           " (default 1)\n"
            "  --report    the times of each step on standard error (for benchmarks)\n"
            "Keys: Up, Down, Space, Enter, Escape as in the show; PgUp and PgDn (or Left and Right) step\n"
            "  through the pages, Home jumps to the intro's end, End to the outro, F1 hides the keys' line.\n"
@@ -278,11 +279,11 @@ int main(int argc, char** argv) {
     Preview preview;
     std::string error;
     if (!ParsePreviewArguments(argc, argv, &preview.options, &error)) {
-        std::fprintf(stderr, "invitation-preview: %s\n%s", error.c_str(), PreviewUsage());
+        std::fprintf(stderr, "invitation-preview: %s\n%s", error.c_str(), PreviewUsage().c_str());
         return 2;
     }
     if (preview.options.help) {
-        std::fputs(PreviewUsage(), stdout);
+        std::fputs(PreviewUsage().c_str(), stdout);
         return 0;
     }
     const Clock::time_point launched = Clock::now();
