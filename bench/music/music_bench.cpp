@@ -24,22 +24,30 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void RenderOneSecond(benchmark::State& state, const std::string& path) {
-    if (!std::filesystem::exists(path)) {
-        state.SkipWithError(("no module at " + path).c_str());
-        return;
-    }
-    // The order notices go elsewhere while the music plays: stdout is the report's.
+// The order notices go elsewhere while the music plays: stdout is the report's.
+// Returns what puts stdout back.
+int QuietStdout() {
     std::fflush(stdout);
     int saved = dup(1);
     int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
     close(quiet);
-    auto restore = [saved] {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    };
+    return saved;
+}
+
+void RestoreStdout(int saved) {
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+}
+
+void RenderOneSecond(benchmark::State& state, const std::string& path) {
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError(("no module at " + path).c_str());
+        return;
+    }
+    int saved = QuietStdout();
+    auto restore = [saved] { RestoreStdout(saved); };
     if (!StartMusic(path.c_str())) {
         restore();
         state.SkipWithError("cannot start the music");
@@ -73,11 +81,7 @@ void BM_ProgramModuleQuanta(benchmark::State& state) {
         state.SkipWithError(("no module at " + path).c_str());
         return;
     }
-    std::fflush(stdout);
-    int saved = dup(1);
-    int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
-    close(quiet);
+    int saved = QuietStdout();
     bool started = StartMusic(path.c_str());
     std::vector<int16_t> samples;
     samples.reserve(QUANTUM * MUSIC_CHANNELS * 2);
@@ -101,9 +105,7 @@ void BM_ProgramModuleQuanta(benchmark::State& state) {
         longest = std::max(longest, spent);
     }
     StopMusic();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
+    RestoreStdout(saved);
     if (!started) {
         state.SkipWithError("cannot start the music");
         return;

@@ -6,7 +6,7 @@
 // A worklet's scope has no clock: the timing is node's, around each process() call.
 import fs from "node:fs";
 import path from "node:path";
-import url from "node:url";
+import { loadWorklet } from "../../tests/web/worklet_scope.mjs";
 
 const [build, secondsArg] = process.argv.slice(2);
 if (!build) {
@@ -17,29 +17,10 @@ const QUANTUM = 128, RATE = 44100;
 const BUDGET_MS = QUANTUM / RATE * 1000;
 const quanta = Math.ceil(Number(secondsArg || 90) * RATE / QUANTUM);
 const now = performance.now.bind(performance);
-for (const name of ["performance", "crypto", "TextDecoder", "TextEncoder", "atob", "btoa", "fetch", "setTimeout",
-                    "setInterval", "queueMicrotask", "structuredClone", "URL"])
-  delete globalThis[name];
-let Processor = null;
-const fromProcessor = [];
-globalThis.sampleRate = RATE;
-globalThis.currentFrame = 0;
-globalThis.currentTime = 0;
-globalThis.AudioWorkletProcessor = class {
-  constructor() {
-    this.port = { onmessage: null, postMessage: message => fromProcessor.push(message) };
-  }
-};
-globalThis.registerProcessor = (name, processor) => { Processor = processor; };
 const workletJs = path.join(build, "web", "music-worklet.js");
-await import(url.pathToFileURL(path.resolve(workletJs)).href);
-const code = await WebAssembly.compile(fs.readFileSync(workletJs.replace(/\.js$/, ".wasm")));
-const processor = new Processor();
-const bytes = fs.readFileSync(path.join(build, "data", "phatfunk.mod"));
-const moduleBytes = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
-await processor.port.onmessage({ data: { type: "module", bytes: moduleBytes, code } });
-if (!fromProcessor.some(message => message.type === "loaded" && message.ok))
-  throw new Error("the worklet refused the module");
+const { processor, fromProcessor, loaded } =
+  await loadWorklet(workletJs, fs.readFileSync(path.join(build, "data", "phatfunk.mod")), RATE);
+if (!loaded) throw new Error("the worklet refused the module");
 
 const left = new Float32Array(QUANTUM), right = new Float32Array(QUANTUM);
 const times = [];

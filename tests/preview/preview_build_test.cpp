@@ -19,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -42,7 +33,7 @@ void ExpectSameAsDataTool(const PreviewBuild& build, const fs::path& scratch) {
     std::string error;
     ASSERT_TRUE(BuildDataFolder(build.assetsDir, fresh.string(), build.scale, error)) << error;
     for (const auto& entry : fs::directory_iterator(fresh))
-        EXPECT_EQ(ReadAll(entry.path()), ReadAll(fs::path(build.dataDir) / entry.path().filename()))
+        EXPECT_EQ(FileContents(entry.path()), FileContents(fs::path(build.dataDir) / entry.path().filename()))
             << entry.path().filename();
 }
 
@@ -73,7 +64,7 @@ TEST_F(PreviewBuildTest, StartsWarmFromItsCacheOnlyWhenNothingChanged) {
         EXPECT_EQ(rebuilt.mistake, "");
         EXPECT_TRUE(fs::path(build.cacheDir).string().starts_with((scratch.path / "cache").string()));
     }
-    WriteAll(assets / "pages" / "faq-3.txt", ReadAll(assets / "pages" / "faq-3.txt") + "\nOne more line.\n");
+    WriteContents(assets / "pages" / "faq-3.txt", FileContents(assets / "pages" / "faq-3.txt") + "\nOne more line.\n");
     PreviewBuild build;
     bool warm = true;
     Rebuilt rebuilt;
@@ -90,11 +81,11 @@ TEST_F(PreviewBuildTest, DrawsOnlyWhatASaveTouchesAndHoldsItBackWhileTheTextsAre
     std::string error;
     ASSERT_TRUE(OpenPreviewBuild(build, assets.string(), 1, &warm, &rebuilt, &error)) << error;
     const fs::path page = assets / "pages" / "faq-3.txt";
-    const std::string good = ReadAll(page);
-    const std::string show = ReadAll(assets / "show.txt");
+    const std::string good = FileContents(page);
+    const std::string show = FileContents(assets / "show.txt");
 
     // A page: its picture alone.
-    WriteAll(page, Replaced(good, "Sleeping", "Resting"));
+    WriteContents(page, Replaced(good, "Sleeping", "Resting"));
     rebuilt = RebuildForSaves(build, {"pages/faq-3.txt"});
     EXPECT_EQ(rebuilt.mistake, "");
     EXPECT_EQ(rebuilt.pictures, std::vector<int32_t>{PageNumberOf("faq-3.txt")});
@@ -108,16 +99,16 @@ TEST_F(PreviewBuildTest, DrawsOnlyWhatASaveTouchesAndHoldsItBackWhileTheTextsAre
 
     // A mistake: named with its file and line, nothing drawn, and it holds back a save
     // of show.txt made meanwhile until the page is mended.
-    WriteAll(page, good + "Caf\xe9 at the door.\n");
+    WriteContents(page, good + "Caf\xe9 at the door.\n");
     rebuilt = RebuildForSaves(build, {"pages/faq-3.txt"});
     EXPECT_NE(rebuilt.mistake.find("faq-3.txt"), std::string::npos) << rebuilt.mistake;
     EXPECT_NE(rebuilt.mistake.find("line 14"), std::string::npos) << rebuilt.mistake;
     EXPECT_TRUE(rebuilt.pictures.empty());
-    WriteAll(assets / "show.txt", Replaced(show, "menu.5 = FAQ", "menu.5 = HELP"));
+    WriteContents(assets / "show.txt", Replaced(show, "menu.5 = FAQ", "menu.5 = HELP"));
     rebuilt = RebuildForSaves(build, {"show.txt"});
     EXPECT_NE(rebuilt.mistake.find("faq-3.txt"), std::string::npos) << "still the page's mistake";
     EXPECT_TRUE(rebuilt.pictures.empty());
-    WriteAll(page, good);
+    WriteContents(page, good);
     rebuilt = RebuildForSaves(build, {"pages/faq-3.txt"});
     EXPECT_EQ(rebuilt.mistake, "");
     // The page back as it was, and the labels of the menu: the entry pictures, not the pages.
@@ -144,7 +135,7 @@ TEST_F(PreviewBuildTest, DrawsOnlyWhatASaveTouchesAndHoldsItBackWhileTheTextsAre
     ExpectSameAsDataTool(build, scratch.path);
 
     // The music saved: its module judged again; unchanged, nothing to play again.
-    WriteAll(assets / "music" / "samples.txt", ReadAll(assets / "music" / "samples.txt"));
+    WriteContents(assets / "music" / "samples.txt", FileContents(assets / "music" / "samples.txt"));
     rebuilt = RebuildForSaves(build, {"music/samples.txt"});
     EXPECT_EQ(rebuilt.mistake, "");
     EXPECT_FALSE(rebuilt.music);

@@ -5,6 +5,7 @@
 #include "scene/scene_table.h"
 #include "show/menu.h"
 #include "tests/support/frame_compare.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/capture/png_file.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +32,6 @@ int RunShell(const std::string& command) {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 size_t Count(const std::string& text, const std::string& word) {
     size_t count = 0;
@@ -112,16 +104,16 @@ struct PreviewWindow : ::testing::Test {
     // Waits for the `count`th line with `what` on the preview's standard error.
     void WaitFor(const std::string& what, size_t count) {
         auto start = std::chrono::steady_clock::now();
-        while (Count(ReadAll(errors), what) < count) {
-            ASSERT_TRUE(Running()) << ReadAll(errors);
-            ASSERT_LT(std::chrono::steady_clock::now() - start, 60s) << "no " << what << "\n" << ReadAll(errors);
+        while (Count(FileContents(errors), what) < count) {
+            ASSERT_TRUE(Running()) << FileContents(errors);
+            ASSERT_LT(std::chrono::steady_clock::now() - start, 60s) << "no " << what << "\n" << FileContents(errors);
             std::this_thread::sleep_for(20ms);
         }
     }
 
     // Saves `change` and waits until a frame after it has been shown.
     void Save(const std::function<void()>& change) {
-        const size_t shown = Count(ReadAll(errors), "report shown");
+        const size_t shown = Count(FileContents(errors), "report shown");
         change();
         WaitFor("report shown", shown + 1);
         std::this_thread::sleep_for(300ms);
@@ -165,37 +157,37 @@ struct PreviewWindow : ::testing::Test {
 
 TEST_F(PreviewWindow, FollowsSavesOfPagesWithTheirMistakes) {
     const fs::path page = assets / "pages" / "faq-3.txt";
-    const std::string text = ReadAll(page);
+    const std::string text = FileContents(page);
     const RgbPicture before = Screen();
 
     // Written in place, as vim writes: that page at rest, as the capture starts there.
-    Save([&] { WriteAll(page, "# Resting\n" + text.substr(text.find('\n') + 1)); });
+    Save([&] { WriteContents(page, "# Resting\n" + text.substr(text.find('\n') + 1)); });
     const RgbPicture saved = Screen();
     EXPECT_FALSE(SameStill(saved, before));
     ExpectSame(saved, Expected("faq-3"), "faq-3");
 
     // A mistake: over the picture's foot, the page above it as it was, and on the terminal.
-    Save([&] { WriteAll(page, ReadAll(page) + "Caf\xe9 at the door.\n"); });
+    Save([&] { WriteContents(page, FileContents(page) + "Caf\xe9 at the door.\n"); });
     const RgbPicture mistaken = Screen();
     EXPECT_FALSE(SameStill(Rows(mistaken, 400, 480), Rows(saved, 400, 480))) << "no message at the foot";
     EXPECT_TRUE(SameStill(Rows(mistaken, 0, 300), Rows(saved, 0, 300))) << "the page did not stay";
-    EXPECT_NE(ReadAll(errors).find("faq-3.txt: line 14: byte 4 of the line (0xE9) is not UTF-8"), std::string::npos)
-        << ReadAll(errors);
+    EXPECT_NE(FileContents(errors).find("faq-3.txt: line 14: byte 4 of the line (0xE9) is not UTF-8"), std::string::npos)
+        << FileContents(errors);
 
     // Mended by a temporary renamed into place, as other editors save: the message gone.
     Save([&] {
-        WriteAll(assets / "pages" / ".faq-3.txt.new", "# Dozing\n" + text.substr(text.find('\n') + 1));
+        WriteContents(assets / "pages" / ".faq-3.txt.new", "# Dozing\n" + text.substr(text.find('\n') + 1));
         fs::rename(assets / "pages" / ".faq-3.txt.new", page);
     });
-    EXPECT_NE(ReadAll(errors).find("mended"), std::string::npos);
+    EXPECT_NE(FileContents(errors).find("mended"), std::string::npos);
     ExpectSame(Screen(), Expected("faq-3"), "faq-3-mended");
 
     // Deleted and made again, as some editors save: followed to that page.
     const fs::path other = assets / "pages" / "travel-2.txt";
-    const std::string otherText = ReadAll(other);
+    const std::string otherText = FileContents(other);
     Save([&] {
         fs::remove(other);
-        WriteAll(other, otherText + "\nSee you there.\n");
+        WriteContents(other, otherText + "\nSee you there.\n");
     });
     WaitFor(": travel-2", 1);
     std::this_thread::sleep_for(300ms);

@@ -59,3 +59,8 @@ inline std::string FileContents(const std::filesystem::path& file) {
     contents << in.rdbuf();
     return contents.str();
 }
+
+// Writes a whole file, replacing what was there.
+inline void WriteContents(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}

@@ -4,38 +4,15 @@
 // 16-bit interleaved samples to compare with the native player's. Exit 1 when the worklet
 // refuses the module, as the native player does.
 import fs from "node:fs";
-import path from "node:path";
-import url from "node:url";
+import { loadWorklet } from "./worklet_scope.mjs";
 
 const [workletJs, modulePath, outPath] = process.argv.slice(2);
 const QUANTUM = 128;
 const FRAMES_PER_PICTURE = 735, PLAIN_PICTURES = 480, FADE_PICTURES = 120, SILENT_PICTURES = 30;
 const total = (PLAIN_PICTURES + FADE_PICTURES + SILENT_PICTURES) * FRAMES_PER_PICTURE;
 
-// What an audio worklet's scope lacks (its shim must make up for it), and what it has.
-for (const name of ["performance", "crypto", "TextDecoder", "TextEncoder", "atob", "btoa", "fetch", "setTimeout",
-                    "setInterval", "queueMicrotask", "structuredClone", "URL"])
-  delete globalThis[name];
-let Processor = null;
-const fromProcessor = [];
-globalThis.sampleRate = 44100;
-globalThis.currentFrame = 0;
-globalThis.currentTime = 0;
-globalThis.AudioWorkletProcessor = class {
-  constructor() {
-    this.port = { onmessage: null, postMessage: message => fromProcessor.push(message) };
-  }
-};
-globalThis.registerProcessor = (name, processor) => { Processor = processor; };
-await import(url.pathToFileURL(path.resolve(workletJs)).href);
-if (!Processor) throw new Error("the worklet registered no processor");
-
-const code = await WebAssembly.compile(fs.readFileSync(workletJs.replace(/\.js$/, ".wasm")));
-const processor = new Processor();
-const bytes = fs.readFileSync(modulePath);
-await processor.port.onmessage({ data: { type: "module", bytes: bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length), code } });
-const loaded = fromProcessor.find(message => message.type === "loaded");
-if (!loaded || !loaded.ok) {
+const { processor, fromProcessor, loaded } = await loadWorklet(workletJs, fs.readFileSync(modulePath), 44100);
+if (!loaded) {
   process.stderr.write(`worklet: cannot play ${modulePath}\n`);
   process.exit(1);
 }
