@@ -169,6 +169,7 @@ ensure_npm_tools() {
         echo "the npm packages ${missing[*]} are not in $dir yet: run scripts/web-deps as root" >&2
         return 1
     fi
+    command -v npm >/dev/null || ensure_packages "$ROOT/scripts/packages-npm-cli.txt"
     echo "Installing ${missing[*]} from npm into $dir" >&2
     mkdir -p "$dir"
     local log=/var/tmp/invitation-npm.log
